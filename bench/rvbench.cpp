@@ -1,0 +1,28 @@
+// rvbench SUBCOMMAND ARGS...: runs one engine of the program and prints one line
+// "engine=NAME key=value ...", to be timed side by side with reference tools.
+#include "rvbench.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <functional>
+#include <map>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const std::map<QString, std::function<int(const QStringList &)>> commands = {
+        {QStringLiteral("settings"), benchSettings},
+    };
+    QStringList args = app.arguments().mid(1);
+    const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());
+    if (command == commands.end()) {
+        QTextStream err(stderr);
+        err << "usage: rvbench COMMAND ARGS...\ncommands:";
+        for (const auto &entry : commands)
+            err << ' ' << entry.first;
+        err << '\n';
+        return 2;
+    }
+    return command->second(args.mid(1));
+}

@@ -1,0 +1,5 @@
+#pragma once
+#include <QStringList>
+
+// Each subcommand takes its arguments (after the subcommand's name) and returns the exit code.
+int benchSettings(const QStringList &args);

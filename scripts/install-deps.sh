@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Ravendole need.
+# Runs as root, or through sudo for a normal user; does nothing when all are present.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build ccache g++ pkg-config make
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libsqlite3-dev libzip-dev libxlsxwriter-dev libssl-dev zlib1g-dev libpci-dev
+    # run: icons, fonts, SVG icons, the platform theme
+    adwaita-icon-theme libqt6svg6 fonts-dejavu-core
+    # headless runs and screenshots
+    xvfb xauth imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

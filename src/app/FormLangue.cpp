@@ -1,0 +1,73 @@
+#include "FormLangue.h"
+
+#include "SettingsKey.h"
+#include "System.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TFormLangue::TFormLangue(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormLangue"));
+    setWindowTitle(QStringLiteral("Ravendole"));
+    auto *group = new QGroupBox(this);
+    group->setObjectName(QStringLiteral("RadioGroupLang"));
+    auto *french = new QRadioButton(QStringLiteral("Français (natif)"), group);
+    auto *english = new QRadioButton(QStringLiteral("English"), group);
+    french->setChecked(true);
+    auto *buttons = new QButtonGroup(this);
+    buttons->addButton(french, 0);
+    buttons->addButton(english, 1);
+    connect(buttons, &QButtonGroup::idClicked, this, [this](int id) { m_language = id; });
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(french);
+    groupLayout->addWidget(english);
+
+    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("ButtonOk"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    setFixedSize(sizeHint().expandedTo(QSize(220, 0)));
+}
+
+int chooseLanguageNumber(QWidget *parent)
+{
+    int language = 0;
+    bool known = false;
+    settingsGuard([&] {
+        SettingsKey key(SettingsKey::Access::ReadWrite);
+        if (!key.openKey(QStringLiteral("Preferences"), true))
+            return;
+        if (key.valueExists(QStringLiteral("FnumLangue"))) {
+            language = key.readInteger(QStringLiteral("FnumLangue"));
+            known = true;
+        }
+    });
+    if (known)
+        return language;
+    TFormLangue chooser(parent);
+    chooser.exec();
+    language = chooser.languageNumber();
+    settingsGuard([&] {
+        SettingsKey key(SettingsKey::Access::ReadWrite);
+        if (key.openKey(QStringLiteral("Preferences"), true))
+            key.writeInteger(QStringLiteral("FnumLangue"), language);
+    });
+    return language;
+}
+
+QString languageFilePath(int languageNumber)
+{
+    switch (languageNumber) {
+    case 0: return rv::platform::executableFolder() + QLatin1String("French.ini");
+    case 1: return rv::platform::executableFolder() + QLatin1String("English.ini");
+    default: return {};
+    }
+}

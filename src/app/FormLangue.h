@@ -1,0 +1,24 @@
+#pragma once
+// The language chooser shown at the first start: two radio items and an Ok button. Each click
+// takes effect at once; closing the window in any way keeps the last clicked item, or 0.
+#include <QDialog>
+
+class QButtonGroup;
+
+class TFormLangue : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormLangue(QWidget *parent = nullptr);
+    int languageNumber() const { return m_language; }
+
+private:
+    int m_language = 0;
+};
+
+// Language number 0 French, 1 English. Reads "FnumLangue" of Preferences; when absent, shows
+// the chooser modally and writes its choice.
+int chooseLanguageNumber(QWidget *parent);
+
+// "French.ini" for 0, "English.ini" for 1, beside the executable; empty for any other number.
+QString languageFilePath(int languageNumber);

@@ -1,0 +1,160 @@
+#include "Formatting.h"
+
+#include "LanguageFile.h"
+#include "System.h"
+#include "UserDirs.h"
+#include "Version.h"
+#include "Volumes.h"
+
+#include <QDir>
+
+#include <atomic>
+#include <cstdio>
+
+const FormatSettings &AppFormatSettings()
+{
+    static const FormatSettings settings{QLocale::system()};
+    return settings;
+}
+
+namespace {
+std::atomic<const LanguageFile *> s_language{nullptr};
+const QString kMainSection = QStringLiteral("FenetrePrincipale");
+} // namespace
+
+const LanguageFile *appLanguageFile() { return s_language.load(); }
+void setAppLanguageFile(const LanguageFile *file) { s_language.store(file); }
+
+QString appText(const QString &section, const QString &key)
+{
+    const LanguageFile *file = appLanguageFile();
+    return file ? file->text(section, key) : QString();
+}
+
+QString FormatSize(quint64 bytes)
+{
+    return FormatSize(bytes, appLanguageFile());
+}
+
+QString FormatSize(quint64 bytes, const LanguageFile *language)
+{
+    const auto word = [language](const char *key) {
+        return language ? language->text(kMainSection, QLatin1String(key)) : QString();
+    };
+    const auto scaled = [&](int shift, const QString &unit) -> QString {
+        // Extended precision, as the sizes of files near 2^64 need all their digits.
+        const long double value = static_cast<long double>(bytes) / static_cast<long double>(1ULL << shift);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.2Lf", value);
+        QString text = QString::fromLatin1(buffer);
+        text.replace(QLatin1Char('.'), AppFormatSettings().decimalSeparator);
+        return text + QLatin1Char(' ') + unit;
+    };
+    if (bytes > (1ULL << 60))
+        return scaled(60, QStringLiteral("EiB"));
+    if (bytes > (1ULL << 50))
+        return scaled(50, QStringLiteral("PiB"));
+    if (bytes > (1ULL << 40))
+        return scaled(40, word("STR_FILE_SIZE_IN_TB"));
+    if (bytes > (1ULL << 30))
+        return scaled(30, word("STR_FILE_SIZE_IN_GB"));
+    if (bytes > (1ULL << 20))
+        return scaled(20, word("STR_FILE_SIZE_IN_MB"));
+    if (bytes <= 1024)
+        return QString::number(bytes) + QLatin1Char(' ') + word("STR_FILE_SIZE_IN_BT");
+    return scaled(10, word("STR_FILE_SIZE_IN_KB"));
+}
+
+QString FormatCount(qint64 count)
+{
+    QString digits = QString::number(count);
+    if (count < 1000)
+        return digits;
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, AppFormatSettings().thousandSeparator);
+    return digits;
+}
+
+QString SpecialFolderPath(int csidl)
+{
+    using namespace rv::platform;
+    switch (csidl) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY: return userDir(QStringLiteral("DESKTOP"));
+    case CSIDL_PERSONAL: return userDir(QStringLiteral("DOCUMENTS"));
+    case CSIDL_MYMUSIC: return userDir(QStringLiteral("MUSIC"));
+    case CSIDL_MYVIDEO: return userDir(QStringLiteral("VIDEOS"));
+    case CSIDL_MYPICTURES: return userDir(QStringLiteral("PICTURES"));
+    case CSIDL_TEMPLATES: return userDir(QStringLiteral("TEMPLATES"));
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA: return dataHome();
+    case CSIDL_INTERNET_CACHE: return cacheHome();
+    case CSIDL_PROFILE: return homeFolder();
+    default: return {};
+    }
+}
+
+QString AppDataFolder()
+{
+    return SpecialFolderPath(CSIDL_APPDATA) + QLatin1String("/Veltrane/Ravendole/");
+}
+
+QString ExeFileVersion()
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(RV_VERSION_MAJOR).arg(RV_VERSION_MINOR).arg(RV_VERSION_PATCH).arg(RV_VERSION_TWEAK + 0);
+}
+
+QString DriveFileSystem(const QString &path)
+{
+    return rv::platform::volumeOf(path).fsType;
+}
+
+int DriveBusType(const QString &path)
+{
+    return rv::platform::busTypeOf(path);
+}
+
+QString BusTypeText(int busType)
+{
+    switch (busType) {
+    case 1: return QStringLiteral("SCSI");
+    case 2: return QStringLiteral("ATAPI");
+    case 3: return QStringLiteral("ATA");
+    case 4: return QStringLiteral("1394");
+    case 5: return QStringLiteral("SSA");
+    case 6: return QStringLiteral("Fibre");
+    case 7: return QStringLiteral("USB");
+    case 8: return QStringLiteral("RAID");
+    case 9: return QStringLiteral("iSCSI");
+    case 10: return QStringLiteral("SAS");
+    case 11: return QStringLiteral("SATA");
+    case 12: return QStringLiteral("SD");
+    case 13: return QStringLiteral("MMC");
+    case 14: return QStringLiteral("Virtual");
+    case 17: return QStringLiteral("NVMe");
+    case 127: return QStringLiteral("MaxReserved");
+    default: return appText(kMainSection, QStringLiteral("StrBusInconnu"));
+    }
+}
+
+qint64 ParseVersion(const QString &text)
+{
+    quint64 result = 0;
+    QStringView rest(text);
+    for (int field = 0; field < 4; ++field) {
+        qsizetype i = 0;
+        while (i < rest.size() && rest[i] == QLatin1Char(' '))
+            ++i;
+        quint64 number = 0;   // wraps; only the low 16 bits are kept
+        while (i < rest.size() && rest[i].isDigit() && rest[i].unicode() < 128) {
+            number = number * 10 + quint64(rest[i].unicode() - '0');
+            ++i;
+        }
+        result |= (number & 0xFFFF) << (48 - 16 * field);
+        if (i >= rest.size())
+            break;
+        rest = rest.mid(i + 1);
+    }
+    return static_cast<qint64>(result);
+}

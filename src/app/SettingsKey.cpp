@@ -1,0 +1,512 @@
+#include "SettingsKey.h"
+
+#include "UserDirs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QLoggingCategory>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcSettings, "ravendole.settings")
+
+namespace {
+
+// Case-insensitive names: SQLite's NOCASE folds ASCII only, so each name carries a full
+// Unicode case-folded copy and the unique indexes sit on that copy.
+QString fold(const QString &name) { return name.toCaseFolded(); }
+
+QString normalisedPath(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.join(QLatin1Char('/'));
+}
+
+constexpr int kInteger = 4;   // the registry's own numbers for DWORD and SZ
+constexpr int kString = 1;
+
+const char *const kSchema = R"sql(
+PRAGMA journal_mode=WAL;
+PRAGMA synchronous=NORMAL;
+CREATE TABLE IF NOT EXISTS keys(
+    id INTEGER PRIMARY KEY,
+    parent INTEGER,
+    name TEXT NOT NULL,
+    fold TEXT NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS vals(
+    id INTEGER PRIMARY KEY,
+    key INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    fold TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    v,
+    UNIQUE(key, fold));
+INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');
+)sql";
+
+std::mutex s_handlerMutex;
+std::function<void(const QString &)> s_damageHandler;
+std::function<void(const QString &)> s_errorSink;
+std::atomic<bool> s_damageReported{false};
+
+bool isDamage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
+
+// One connection per thread, kept for the life of the thread: opening SQLite and checking the
+// schema costs far more than a read, and windows open a SettingsKey at every step.
+class Connection
+{
+public:
+    explicit Connection(QString path) : m_path(std::move(path)) { open(); }
+    ~Connection() { close(); }
+
+    const QString &path() const { return m_path; }
+
+    sqlite3_stmt *statement(const char *sql)
+    {
+        if (sqlite3_stmt *cached = m_statements.value(sql)) {
+            sqlite3_reset(cached);
+            sqlite3_clear_bindings(cached);
+            return cached;
+        }
+        sqlite3_stmt *stmt = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc, "prepare");
+        m_statements.insert(sql, stmt);
+        return stmt;
+    }
+
+    // Steps a statement; SQLITE_ROW → true, SQLITE_DONE → false, anything else throws.
+    bool step(sqlite3_stmt *stmt)
+    {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(stmt);
+            return false;
+        }
+        sqlite3_reset(stmt);
+        fail(rc, "step");
+    }
+
+    void exec(const char *sql)
+    {
+        char *error = nullptr;
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+        sqlite3_free(error);
+        if (rc != SQLITE_OK)
+            fail(rc, "exec");
+    }
+
+    int changes() const { return sqlite3_changes(m_db); }
+
+    // A transaction that may write takes the write lock at once: a deferred one that reads
+    // first and writes later can fail with SQLITE_BUSY, which no busy timeout retries.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Connection &c) : m_c(c) { m_c.exec("BEGIN IMMEDIATE"); }
+        ~Transaction()
+        {
+            if (!m_done)
+                sqlite3_exec(m_c.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        void commit()
+        {
+            m_c.exec("COMMIT");
+            m_done = true;
+        }
+
+    private:
+        Connection &m_c;
+        bool m_done = false;
+    };
+
+private:
+    [[noreturn]] void fail(int rc, const char *what)
+    {
+        const QString message = QStringLiteral("settings database %1: %2")
+                                    .arg(QLatin1String(what), QString::fromUtf8(sqlite3_errstr(rc)));
+        if (isDamage(rc))
+            recover();
+        throw SettingsError(message.toStdString());
+    }
+
+    void open()
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, 15000);
+            rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+        }
+        if (isDamage(rc)) {
+            recover();
+            return;
+        }
+        if (rc != SQLITE_OK) {
+            const QString message = QStringLiteral("cannot open the settings database %1: %2")
+                                        .arg(m_path, QString::fromUtf8(sqlite3_errstr(rc)));
+            close();
+            throw SettingsError(message.toStdString());
+        }
+    }
+
+    void close()
+    {
+        for (sqlite3_stmt *stmt : std::as_const(m_statements))
+            sqlite3_finalize(stmt);
+        m_statements.clear();
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+
+    // Moves the damaged file (and its journal) aside and starts a fresh database.
+    void recover()
+    {
+        close();
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+        const QString movedTo = m_path + QLatin1String(".damaged-") + stamp;
+        QFile::rename(m_path, movedTo);
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::rename(m_path + QLatin1String(suffix), movedTo + QLatin1String(suffix));
+        qCWarning(lcSettings) << "damaged settings database moved to" << movedTo;
+        open();
+        if (!s_damageReported.exchange(true)) {
+            std::function<void(const QString &)> handler;
+            {
+                std::lock_guard lock(s_handlerMutex);
+                handler = s_damageHandler;
+            }
+            if (handler)
+                handler(movedTo);
+        }
+    }
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    QHash<const char *, sqlite3_stmt *> m_statements;
+};
+
+Connection &connection()
+{
+    thread_local std::unique_ptr<Connection> conn;
+    const QString path = SettingsKey::databasePath();
+    if (!conn || conn->path() != path) {
+        conn.reset();
+        conn = std::make_unique<Connection>(path);
+    }
+    return *conn;
+}
+
+void bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString columnText(sqlite3_stmt *stmt, int column)
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    return QString::fromUtf8(data, sqlite3_column_bytes(stmt, column));
+}
+
+qint64 findKey(Connection &c, const QString &absolutePath)
+{
+    sqlite3_stmt *stmt = c.statement("SELECT id FROM keys WHERE fold = ?1");
+    bindText(stmt, 1, fold(absolutePath));
+    if (!c.step(stmt))
+        return 0;
+    const qint64 id = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+    return id;
+}
+
+qint64 createKey(Connection &c, const QString &absolutePath)
+{
+    Connection::Transaction tx(c);
+    qint64 parent = 1;
+    QString soFar;
+    const QStringList parts = absolutePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        soFar = soFar.isEmpty() ? part : soFar + QLatin1Char('/') + part;
+        qint64 id = findKey(c, soFar);
+        if (id == 0) {
+            sqlite3_stmt *ins = c.statement("INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+            sqlite3_bind_int64(ins, 1, parent);
+            bindText(ins, 2, soFar);
+            bindText(ins, 3, fold(soFar));
+            c.step(ins);
+            id = findKey(c, soFar);
+        }
+        parent = id;
+    }
+    tx.commit();
+    return parent;
+}
+
+} // namespace
+
+SettingsKey::SettingsKey(Access access) : m_access(access) {}
+
+SettingsKey::~SettingsKey() = default;
+
+QString SettingsKey::databasePath()
+{
+    return rv::platform::configHome() + QLatin1String("/Veltrane/Ravendole/settings.db");
+}
+
+void SettingsKey::setDamageHandler(std::function<void(const QString &)> handler)
+{
+    std::lock_guard lock(s_handlerMutex);
+    s_damageHandler = std::move(handler);
+    s_damageReported = false;
+}
+
+QString SettingsKey::absolute(const QString &path) const
+{
+    const QString p = normalisedPath(path);
+    if (!m_open || m_path.isEmpty())
+        return p;
+    return p.isEmpty() ? m_path : m_path + QLatin1Char('/') + p;
+}
+
+void SettingsKey::requireOpen() const
+{
+    if (!m_open)
+        throw SettingsError("no settings key is open");
+}
+
+void SettingsKey::requireWritable() const
+{
+    requireOpen();
+    if (m_access != Access::ReadWrite)
+        throw SettingsError("the settings key was opened read-only");
+}
+
+bool SettingsKey::openKey(const QString &path, bool canCreate)
+{
+    closeKey();
+    const QString p = normalisedPath(path);
+    Connection &c = connection();
+    qint64 id = findKey(c, p);
+    if (id == 0 && canCreate && m_access == Access::ReadWrite)
+        id = createKey(c, p);
+    if (id == 0)
+        return false;
+    m_keyId = id;
+    m_path = p;
+    m_open = true;
+    return true;
+}
+
+void SettingsKey::closeKey()
+{
+    m_open = false;
+    m_keyId = 0;
+    m_path.clear();
+}
+
+bool SettingsKey::keyExists(const QString &path) const
+{
+    return findKey(connection(), absolute(path)) != 0;
+}
+
+SettingsKey::ValueType SettingsKey::valueType(const QString &name) const
+{
+    requireOpen();
+    Connection &c = connection();
+    sqlite3_stmt *stmt = c.statement("SELECT type FROM vals WHERE key = ?1 AND fold = ?2");
+    sqlite3_bind_int64(stmt, 1, m_keyId);
+    bindText(stmt, 2, fold(name));
+    if (!c.step(stmt))
+        return ValueType::None;
+    const int type = sqlite3_column_int(stmt, 0);
+    sqlite3_reset(stmt);
+    return type == kInteger ? ValueType::Integer : ValueType::String;
+}
+
+bool SettingsKey::valueExists(const QString &name) const
+{
+    return m_open && valueType(name) != ValueType::None;
+}
+
+int SettingsKey::readInteger(const QString &name) const
+{
+    requireOpen();
+    Connection &c = connection();
+    sqlite3_stmt *stmt = c.statement("SELECT type, v FROM vals WHERE key = ?1 AND fold = ?2");
+    sqlite3_bind_int64(stmt, 1, m_keyId);
+    bindText(stmt, 2, fold(name));
+    if (!c.step(stmt))
+        throw SettingsError("missing settings value " + name.toStdString());
+    const int type = sqlite3_column_int(stmt, 0);
+    const int value = int(sqlite3_column_int64(stmt, 1));
+    sqlite3_reset(stmt);
+    if (type != kInteger)
+        throw SettingsError("settings value " + name.toStdString() + " is not an integer");
+    return value;
+}
+
+bool SettingsKey::readBool(const QString &name) const
+{
+    return readInteger(name) != 0;
+}
+
+QString SettingsKey::readString(const QString &name) const
+{
+    requireOpen();
+    Connection &c = connection();
+    sqlite3_stmt *stmt = c.statement("SELECT type, v FROM vals WHERE key = ?1 AND fold = ?2");
+    sqlite3_bind_int64(stmt, 1, m_keyId);
+    bindText(stmt, 2, fold(name));
+    if (!c.step(stmt))
+        throw SettingsError("missing settings value " + name.toStdString());
+    const int type = sqlite3_column_int(stmt, 0);
+    const QString value = columnText(stmt, 1);
+    sqlite3_reset(stmt);
+    if (type != kString)
+        throw SettingsError("settings value " + name.toStdString() + " is not a string");
+    return value;
+}
+
+namespace {
+
+// An upsert keeps the row, and so the value's place in the enumeration; INSERT OR REPLACE
+// would move it to the end. The EXISTS guard makes a write into a key that another instance
+// deleted fail instead of leaving an orphan value.
+const char *const kUpsert =
+    "INSERT INTO vals(key, name, fold, type, v) "
+    "SELECT ?1, ?2, ?3, ?4, ?5 WHERE EXISTS(SELECT 1 FROM keys WHERE id = ?1) "
+    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, v = excluded.v";
+
+} // namespace
+
+void SettingsKey::writeInteger(const QString &name, int value)
+{
+    requireWritable();
+    Connection &c = connection();
+    sqlite3_stmt *stmt = c.statement(kUpsert);
+    sqlite3_bind_int64(stmt, 1, m_keyId);
+    bindText(stmt, 2, name);
+    bindText(stmt, 3, fold(name));
+    sqlite3_bind_int(stmt, 4, kInteger);
+    sqlite3_bind_int64(stmt, 5, value);
+    c.step(stmt);
+    if (c.changes() == 0)
+        throw SettingsError("the settings key " + m_path.toStdString() + " no longer exists");
+}
+
+void SettingsKey::writeBool(const QString &name, bool value)
+{
+    writeInteger(name, value ? 1 : 0);
+}
+
+void SettingsKey::writeString(const QString &name, const QString &value)
+{
+    requireWritable();
+    Connection &c = connection();
+    sqlite3_stmt *stmt = c.statement(kUpsert);
+    sqlite3_bind_int64(stmt, 1, m_keyId);
+    bindText(stmt, 2, name);
+    bindText(stmt, 3, fold(name));
+    sqlite3_bind_int(stmt, 4, kString);
+    bindText(stmt, 5, value);
+    c.step(stmt);
+    if (c.changes() == 0)
+        throw SettingsError("the settings key " + m_path.toStdString() + " no longer exists");
+}
+
+bool SettingsKey::deleteValue(const QString &name)
+{
+    requireWritable();
+    Connection &c = connection();
+    sqlite3_stmt *stmt = c.statement("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+    sqlite3_bind_int64(stmt, 1, m_keyId);
+    bindText(stmt, 2, fold(name));
+    c.step(stmt);
+    return c.changes() > 0;
+}
+
+bool SettingsKey::deleteKey(const QString &path)
+{
+    if (m_access != Access::ReadWrite)
+        throw SettingsError("the settings key was opened read-only");
+    const QString target = fold(absolute(path));
+    if (target.isEmpty())
+        throw SettingsError("the settings root cannot be deleted");
+    Connection &c = connection();
+    Connection::Transaction tx(c);
+    sqlite3_stmt *vals = c.statement(
+        "DELETE FROM vals WHERE key IN (SELECT id FROM keys WHERE fold = ?1 "
+        "OR substr(fold, 1, length(?1) + 1) = ?1 || '/')");
+    bindText(vals, 1, target);
+    c.step(vals);
+    sqlite3_stmt *keys = c.statement(
+        "DELETE FROM keys WHERE fold = ?1 OR substr(fold, 1, length(?1) + 1) = ?1 || '/'");
+    bindText(keys, 1, target);
+    c.step(keys);
+    const bool deleted = c.changes() > 0;
+    tx.commit();
+    if (deleted && m_open && (fold(m_path) == target || fold(m_path).startsWith(target + QLatin1Char('/'))))
+        closeKey();
+    return deleted;
+}
+
+QStringList SettingsKey::valueNames() const
+{
+    requireOpen();
+    Connection &c = connection();
+    sqlite3_stmt *stmt = c.statement("SELECT name FROM vals WHERE key = ?1 ORDER BY id");
+    sqlite3_bind_int64(stmt, 1, m_keyId);
+    QStringList names;
+    while (c.step(stmt))
+        names.append(columnText(stmt, 0));
+    return names;
+}
+
+QStringList SettingsKey::keyNames() const
+{
+    requireOpen();
+    Connection &c = connection();
+    sqlite3_stmt *stmt = c.statement("SELECT name FROM keys WHERE parent = ?1 ORDER BY id");
+    sqlite3_bind_int64(stmt, 1, m_keyId);
+    QStringList names;
+    while (c.step(stmt))
+        names.append(columnText(stmt, 0).section(QLatin1Char('/'), -1));
+    return names;
+}
+
+void setSettingsErrorSink(std::function<void(const QString &)> sink)
+{
+    std::lock_guard lock(s_handlerMutex);
+    s_errorSink = std::move(sink);
+}
+
+bool settingsGuard(const std::function<void()> &body, const QString &message)
+{
+    try {
+        body();
+        return true;
+    } catch (const SettingsError &e) {
+        qCWarning(lcSettings) << e.what();
+        std::function<void(const QString &)> sink;
+        {
+            std::lock_guard lock(s_handlerMutex);
+            sink = s_errorSink;
+        }
+        if (sink)
+            sink(message);
+        return false;
+    }
+}
