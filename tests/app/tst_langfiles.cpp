@@ -148,7 +148,8 @@ void tst_LangFiles::filesLoadCleanly()
     // Plain UTF-8: a BOM would be read, but the files are kept without one.
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    const QString text = utf8.decode(bytes);   // the decoder runs when the result is taken
+    Q_UNUSED(text);
     QVERIFY2(!utf8.hasError(), "not valid UTF-8: it would be read as Windows-1252");
 
     const RawIni raw = readRaw(file.fileName());
