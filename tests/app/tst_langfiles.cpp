@@ -90,12 +90,12 @@ QHash<QString, Entry> byFoldedName(const RawIni &raw)
 // starts no valid conversion shows as "%?" so that it never matches a real one.
 QStringList printfTokens(const QString &text)
 {
-    static const QRegularExpression spec(QStringLiteral(
+    static const QRegularExpression conversion(QStringLiteral(
         "%(?:%|[-+ #0]*(?:\\*|\\d+)?(?:\\.(?:\\*|\\d+))?(?:hh|h|ll|l|L|q|j|z|t)?[diouxXeEfFgGaAcsp])"));
     QStringList tokens;
     qsizetype pos = 0;
     while ((pos = text.indexOf(QLatin1Char('%'), pos)) >= 0) {
-        const QRegularExpressionMatch m = spec.match(text, pos, QRegularExpression::NormalMatch,
+        const QRegularExpressionMatch m = conversion.match(text, pos, QRegularExpression::NormalMatch,
                                                      QRegularExpression::AnchorAtOffsetMatchOption);
         if (m.hasMatch()) {
             tokens << m.captured();
@@ -108,7 +108,7 @@ QStringList printfTokens(const QString &text)
     return tokens;
 }
 
-// The digits part of a number-format pattern ("#,##0.00" of "#,##0.00 Mo").
+// The digit placeholders of a number-format pattern ("#,##0.00" of "#,##0.00 Mo").
 QStringList numberPatternTokens(const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("[#0][#0,.]*"));
