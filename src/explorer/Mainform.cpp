@@ -36,6 +36,9 @@ TMainform::TMainform(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(kMainform);
     setWindowTitle(QStringLiteral("Ravendole"));
+    // Desktops without an icon theme of their own still show the actions' icons.
+    if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     createActions();
     createContainers();
     createMainMenu();
@@ -94,7 +97,11 @@ void TMainform::OpenLanguageFile()
 
 void TMainform::ApplyLanguageTexts(const QString &section)
 {
-    const LanguageFile *file = m_languageFile.get();
+    ApplyLanguageTexts(m_languageFile.get(), section);
+}
+
+void TMainform::ApplyLanguageTexts(const LanguageFile *file, const QString &section)
+{
     if (!file)
         return;
     applyWindowTexts(file, this, kMainform, section);

@@ -74,6 +74,9 @@ public:
     void ActionActualiserExecute();
     // Shows or hides the title bar; the close button of the path bar shows when it is hidden.
     void SetTitleBar(bool visible);
+    // Sets the window's texts from 'section' of 'file' (nothing when 'file' is null): every
+    // caption and hint whose key is present and not empty replaces the design text.
+    void ApplyLanguageTexts(const LanguageFile *file, const QString &section);
 
     void setVisible(bool visible) override;
 

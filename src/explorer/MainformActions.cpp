@@ -55,6 +55,13 @@ const QSet<QString> &actionsNotYetAvailable()
     return names;
 }
 
+// A theme icon, or its symbolic form when the theme has only that.
+QIcon themeIcon(const QString &name)
+{
+    const QIcon icon = QIcon::fromTheme(name);
+    return icon.isNull() ? QIcon::fromTheme(name + QStringLiteral("-symbolic")) : icon;
+}
+
 QKeySequence keys(const char *text)
 {
     return QKeySequence(QString::fromLatin1(text));
@@ -114,7 +121,7 @@ void TMainform::createActions()
         }
         a->setShortcut(def.shortcut);
         if (*def.icon)
-            a->setIcon(QIcon::fromTheme(QLatin1String(def.icon)));
+            a->setIcon(themeIcon(QLatin1String(def.icon)));
         a->setEnabled(!def.startsDisabled && !actionsNotYetAvailable().contains(name));
         if (def.handler)
             connect(a, &QAction::triggered, this, def.handler);

@@ -22,7 +22,8 @@
 
 namespace {
 
-// The handle of the splitter reports double clicks with the height they happened at.
+// The handle of the splitter reports double clicks with their height in the window's client
+// area below the menu bar, which the splitter fills.
 class ZoomHandle : public QSplitterHandle
 {
 public:
@@ -34,8 +35,7 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        const QWidget *window = this->window();
-        m_onDoubleClick(mapTo(window, event->position().toPoint()).y());
+        m_onDoubleClick(mapToParent(event->position().toPoint()).y());
     }
 
 private:
