@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
@@ -135,5 +136,6 @@ void applyVisualStyleOrTell(const QString &name, QWidget *parent)
         return;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Ravendole"),
                     QStringLiteral("Style '%1' non trouvé").arg(name), QMessageBox::Close, parent);
+    box.button(QMessageBox::Close)->setText(QStringLiteral("Fermer"));
     box.exec();
 }

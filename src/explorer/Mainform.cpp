@@ -37,8 +37,8 @@ TMainform::TMainform(QWidget *parent) : QMainWindow(parent)
     setObjectName(kMainform);
     setWindowTitle(QStringLiteral("Ravendole"));
     // Desktops without an icon theme of their own still show the actions' icons.
-    if (QIcon::fallbackThemeName().isEmpty())
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
     createActions();
     createContainers();
     createMainMenu();
