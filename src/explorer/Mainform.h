@@ -205,6 +205,8 @@ private:
     void goForward();
     void refreshViews();
     void followMouse(QObject *view);
+    void RVShellLinkChange(const QString &folder);
+    void ShellListPopulated();
     static quint64 itemSize(const SelectionItem &item, const std::atomic<bool> &cancel);
 
     // Design texts the spec's keys may replace.

@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStandardItemModel>
@@ -83,6 +86,9 @@ void TMainform::createViews()
     ShellCombo->setInsertPolicy(QComboBox::NoInsert);
 
     connect(ShellList, &QAbstractItemView::clicked, this, &TMainform::ShellListClick);
+    connect(model, &QAbstractItemModel::modelReset, this, &TMainform::ShellListPopulated);
+    connect(ShellTree, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { RVShellLinkChange(index.data(kPathRole).toString()); });
     connect(&m_selectionWatcher, &QFutureWatcherBase::finished, this, &TMainform::selectionTaskEnded);
 
     auto *events = new ViewEvents([this](QObject *watched, QEvent *event) {
@@ -282,6 +288,31 @@ void TMainform::followMouse(QObject *view)
                                                                           : static_cast<QWidget *>(ShellTree);
     if (!target->hasFocus())
         target->setFocus(Qt::MouseFocusReason);
+}
+
+void TMainform::RVShellLinkChange(const QString &folder)
+{
+    StatusSelection->clear();
+    if (FSnapshotRestored && FStartupDone && !FClosing) {
+        const QString trimmed = folder.trimmed();
+        if (!trimmed.isEmpty() && QFileInfo(trimmed).isDir()) {
+            CurrentFolder = trimmed;
+            setMenuStatusText(QString());
+        }
+        UpdateActionStates(true);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TMainform::ShellListPopulated()
+{
+    if (!FStartupDone || !FSnapshotRestored || FClosing)
+        return;
+    // The chart page measures the folder itself when it is the page shown.
+    if (RVPageControl->currentWidget() == TabSheetGraf)
+        return;
+    UpdateObjectCount();
+    UpdateActionStates(true);
 }
 
 quint64 TMainform::itemSize(const SelectionItem &item, const std::atomic<bool> &cancel)

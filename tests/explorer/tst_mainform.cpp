@@ -1,6 +1,7 @@
 // The main window's lifecycle as a user meets it: what a first start writes, what a close
 // stores (and does not store while the list is busy), the view states read back at the next
 // start, the menus and the action states, and the texts of a language file.
+#include "Formatting.h"
 #include "LanguageFile.h"
 #include "Mainform.h"
 #include "SettingsKey.h"
@@ -8,7 +9,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -63,6 +68,41 @@ void start(TMainform &window)
     QTRY_VERIFY(window.startupDone());
 }
 
+// Fills the window's file list with the entries of 'folder' (name order; "d/" marks a folder).
+// Returns false when the list is not the plain model this test knows how to fill.
+bool fillList(TMainform &window, const QString &folder, const QStringList &entries)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(window.findChild<QTableView *>(QStringLiteral("ShellList"))->model());
+    if (!model)
+        return false;
+    model->removeRows(0, model->rowCount());
+    for (const QString &entry : entries) {
+        const bool isFolder = entry.endsWith(QLatin1Char('/'));
+        const QString name = isFolder ? entry.chopped(1) : entry;
+        auto *item = new QStandardItem(name);
+        item->setData(folder + QLatin1Char('/') + name, Qt::UserRole);
+        item->setData(isFolder, Qt::UserRole + 1);
+        model->appendRow({item, new QStandardItem, new QStandardItem, new QStandardItem});
+    }
+    return true;
+}
+
+void writeFile(const QString &path, int bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes, 'x'));
+}
+
+QList<bool> selectedRows(TMainform &window)
+{
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    QList<bool> rows(list->model()->rowCount(), false);
+    for (const QModelIndex &index : list->selectionModel()->selectedRows())
+        rows[index.row()] = true;
+    return rows;
+}
+
 QStringList topMenuNames(TMainform &window)
 {
     QStringList names;
@@ -92,6 +132,9 @@ private slots:
     void menuItemsFollowTheirAction();
     void languageTexts();
     void splitterZoom();
+    void selectionPane();
+    void inverseSelection_data();
+    void inverseSelection();
 };
 
 void tst_Mainform::firstStartWritesDefaults()
@@ -329,6 +372,82 @@ void tst_Mainform::splitterZoom()
     QCOMPARE(splitter->sizes().value(0), 180);          // back to the stored width
     doubleClickAt(handle->height() - 5);
     QCOMPARE(splitter->sizes().value(1), 0);            // folders fill the window
+}
+
+void tst_Mainform::selectionPane()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("a")), 1000);
+    writeFile(dir.filePath(QStringLiteral("b")), 24);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("d/.hidden")));
+    writeFile(dir.filePath(QStringLiteral("d/.hidden/c")), 2048);
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("d/link"))));
+    const qint64 linkSize = QFile::symLinkTarget(dir.filePath(QStringLiteral("d/link"))).toUtf8().size();
+
+    TMainform window;
+    start(window);
+    if (!fillList(window, dir.path(), {"a", "b", "d/"}))
+        QSKIP("the file list is not the plain model");
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    auto *pane = window.findChild<QLabel *>(QStringLiteral("StatusSelection"));
+    QSignalSpy finished(&window, &TMainform::selectionTaskFinished);
+
+    // One folder: its whole tree, hidden entries included, the link for itself.
+    list->selectRow(2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    QVERIFY(finished.wait());
+    QCOMPARE(pane->text(), QStringLiteral("1  ") + FormatSize(2048 + linkSize));
+    QVERIFY(window.action(QStringLiteral("ActionListeSelection"))->isEnabled());
+
+    // Ctrl+A selects every item; the status follows.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(finished.wait());
+    QCOMPARE(selectedRows(window), (QList<bool>{true, true, true}));
+    QCOMPARE(pane->text(), QStringLiteral("3  ") + FormatSize(1000 + 24 + 2048 + linkSize));
+
+    // Select all again: everything was selected, so it deselects.
+    window.action(QStringLiteral("ActionListeSelection"))->trigger();
+    QVERIFY(finished.wait());
+    QCOMPARE(selectedRows(window), (QList<bool>{false, false, false}));
+    QCOMPARE(pane->text(), QString());
+}
+
+void tst_Mainform::inverseSelection_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("foldersToo");
+    QTest::addColumn<QList<bool>>("expected");
+    // Rows: file, file, folder (selected), file (selected), folder.
+    QTest::newRow("folders keep their state") << 5 << false << QList<bool>{true, true, true, false, false};
+    QTest::newRow("folders take part") << 5 << true << QList<bool>{true, true, false, false, true};
+    QTest::newRow("three items: nothing changes") << 3 << true << QList<bool>{false, false, true};
+}
+
+void tst_Mainform::inverseSelection()
+{
+    QFETCH(int, items);
+    QFETCH(bool, foldersToo);
+    QFETCH(QList<bool>, expected);
+    {
+        SettingsKey key(SettingsKey::Access::ReadWrite);
+        QVERIFY(key.openKey(QStringLiteral("Preferences"), true));
+        key.writeBool(QStringLiteral("CheckBoxSelectInverse.Checked"), foldersToo);
+    }
+    TMainform window;
+    start(window);
+    QTemporaryDir dir;
+    if (!fillList(window, dir.path(), QStringList{"f1", "f2", "d1/", "f3", "d2/"}.mid(0, items)))
+        QSKIP("the file list is not the plain model");
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (items > 3)
+        list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window.activateWindow();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(selectedRows(window), expected);
 }
 
 RV_TEST_MAIN(tst_Mainform)
