@@ -55,11 +55,17 @@ const QSet<QString> &actionsNotYetAvailable()
     return names;
 }
 
-// A theme icon, or its symbolic form when the theme has only that.
-QIcon themeIcon(const QString &name)
+// The first of the "|"-separated theme icons the theme has, in full colour or else in its
+// symbolic form.
+QIcon themeIcon(const QString &names)
 {
-    const QIcon icon = QIcon::fromTheme(name);
-    return icon.isNull() ? QIcon::fromTheme(name + QStringLiteral("-symbolic")) : icon;
+    for (const QString &name : names.split(QLatin1Char('|'))) {
+        for (const QString &candidate : {name, name + QStringLiteral("-symbolic")}) {
+            if (QIcon::hasThemeIcon(candidate))
+                return QIcon::fromTheme(candidate);
+        }
+    }
+    return {};
 }
 
 QKeySequence keys(const char *text)
@@ -83,14 +89,14 @@ void TMainform::createActions()
         {"ActionDateHeure", "Objets", "Date-heure", "Date et heure de la sélection", {}, "appointment-new", false, &M::ActionDateHeureExecute},
         {"ActionAPropos", "Application", "À &propos...", "", {}, "help-about", false, &M::ActionAProposExecute},
         {"ActionPurge", "Application", "Purger", "Nettoyer le système de ses fichiers temporaires", keys("Ctrl+Alt+E"), "edit-clear", false, &M::ActionPurgeExecute},
-        {"ActionShredder", "Objets", "Broyer", "Sécurité: broyer définitivement les objets sélectionnés", keys("Ctrl+Alt+X"), "edit-delete-shred", true, &M::ActionShredderExecute},
+        {"ActionShredder", "Objets", "Broyer", "Sécurité: broyer définitivement les objets sélectionnés", keys("Ctrl+Alt+X"), "edit-delete-shred|edit-clear-all|edit-clear", true, &M::ActionShredderExecute},
         {"ActionDiskPurge", "Application", "Purger un disque...", "Sécurité: broyer définitivement, par réécriture, l'espace libre du disque", {}, "drive-harddisk", false, &M::ActionDiskPurgeExecute},
         {"ActionConnectNetDrive", "Application", "Connecter un disque réseau", "", {}, "network-server", false, &M::ActionConnectNetDriveExecute},
         {"ActionDeConnectNetDrive", "Application", "Déconnecter un disque réseau", "", {}, "media-eject", false, &M::ActionDeConnectNetDriveExecute},
         {"ActionPreferences", "Application", "Préférences...", "", {}, "preferences-system", false, &M::ActionPreferencesExecute},
         {"ActionCherche", "Application", "Chercher", "Fenêtre de Recherche", keys("Ctrl+Alt+F"), "system-search", false, &M::ActionChercheExecute},
         {"ActionListeSelection", "Objets", "Sélectionner", "Tout sélectionner/désélectionner", {}, "edit-select-all", true, &M::ActionListeSelectionExecute},
-        {"ActionRenommer", "Objets", "Renommer", "Renommer la sélection (simple)", {}, "edit-rename", true, &M::ActionRenommerExecute},
+        {"ActionRenommer", "Objets", "Renommer", "Renommer la sélection (simple)", {}, "edit-rename|insert-text", true, &M::ActionRenommerExecute},
         {"ActionShutdown", "Application", "Arrêt du système...", "", {}, "system-shutdown", false, &M::ActionShutdownExecute},
         {"ActionAddFolderFavori", "Objets", "Ajouter le DOSSIER courant de la liste des \"Éléments\"", "", {}, "bookmark-new", true, &M::ActionAddFolderFavoriExecute},
         {"ActionAddFileFavori", "Objets", "Ajouter le FICHIER courant de la liste des \"Éléments\"", "", {}, "bookmark-new", true, &M::ActionAddFileFavoriExecute},
@@ -108,7 +114,7 @@ void TMainform::createActions()
         {"ActionCalculsTemporels", "", "ActionCalculsTemporels", "", {}, "x-office-calendar", false, &M::ActionCalculsTemporelsExecute},
         {"ActionCalculatrice", "Objets", "Calculatrice", "", {}, "accessories-calculator", false, &M::ActionCalculatriceExecute},
         {"ActionInversSelect", "Objets", "", "", keys("Ctrl+R"), "", false, &M::ActionInversSelectExecute},
-        {"ActionBoutonVignettes", "Objets", "Vignettes", "Afficher les vignettes", {}, "view-preview", false, &M::ActionBoutonVignettesExecute},
+        {"ActionBoutonVignettes", "Objets", "Vignettes", "Afficher les vignettes", {}, "view-preview|view-grid", false, &M::ActionBoutonVignettesExecute},
     };
     for (const ActionDef &def : defs) {
         auto *a = new QAction(QString::fromUtf8(def.caption), this);

@@ -151,6 +151,8 @@ void TMainform::createMainMenu()
     menuItemSeparateur1->setObjectName(QStringLiteral("menuItemSeparateur1"));
     menuItemSeparateur1->setEnabled(false);
     menuItemStatut = menuBar()->addAction(QString());
+    // Bold where the menu bar draws its entries in their action's font; Qt's own menu bars
+    // use the bar's font throughout.
     menuItemStatut->setObjectName(QStringLiteral("menuItemStatut"));
     QFont bold = menuItemStatut->font();
     bold.setBold(true);
