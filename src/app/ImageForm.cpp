@@ -47,12 +47,8 @@ void TImageForm::updatePicture()
         RVImage->clear();
         return;
     }
-    const QSize box = size();
-    // Pictures smaller than the window keep their size; larger ones shrink to fit.
-    if (m_picture.width() <= box.width() && m_picture.height() <= box.height())
-        RVImage->setPixmap(m_picture);
-    else
-        RVImage->setPixmap(m_picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The picture fills the window, its proportions kept.
+    RVImage->setPixmap(m_picture.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void TImageForm::keyPressEvent(QKeyEvent *event)
