@@ -209,7 +209,7 @@ private:
     void ShellListPopulated();
     static quint64 itemSize(const SelectionItem &item, const std::atomic<bool> &cancel);
 
-    // Design texts the spec's keys may replace.
+    // The actions by name, and the entries whose captions the language file may replace.
     QHash<QString, QAction *> m_actions;
     QList<QAction *> m_menuItems;         // menu entries that mirror an action
     QList<QAction *> m_treeMenuItems;     // the tree's shortcut menu

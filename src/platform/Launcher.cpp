@@ -38,7 +38,7 @@ QStringList applicationDirs()
     return dirs;
 }
 
-// The mimeapps.list files in the order the mime-apps specification gives.
+// The mimeapps.list files in the order of the freedesktop mime-apps standard.
 QStringList mimeAppsFiles()
 {
     QStringList desktops;

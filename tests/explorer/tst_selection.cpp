@@ -13,25 +13,25 @@ const StatusWords kWords{QStringLiteral("1 objet"), QStringLiteral("objets"), QS
                          QStringLiteral("sélections")};
 
 // "a:5" is a file a of 5 bytes, "d/:12" a folder d weighing 12 bytes.
-SelectionList items(const QStringList &specs)
+SelectionList items(const QStringList &entries)
 {
     SelectionList list;
-    for (const QString &spec : specs) {
-        const QString name = spec.section(QLatin1Char(':'), 0, 0);
+    for (const QString &entry : entries) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
         list.append({QStringLiteral("/shown/") + name.chopped(name.endsWith(QLatin1Char('/')) ? 1 : 0),
                      name.endsWith(QLatin1Char('/'))});
     }
     return list;
 }
 
-QHash<QString, quint64> sizes(const QStringList &specs)
+QHash<QString, quint64> sizes(const QStringList &entries)
 {
     QHash<QString, quint64> result;
-    for (const QString &spec : specs) {
-        QString name = spec.section(QLatin1Char(':'), 0, 0);
+    for (const QString &entry : entries) {
+        QString name = entry.section(QLatin1Char(':'), 0, 0);
         if (name.endsWith(QLatin1Char('/')))
             name.chop(1);
-        result.insert(QStringLiteral("/shown/") + name, spec.section(QLatin1Char(':'), 1).toULongLong());
+        result.insert(QStringLiteral("/shown/") + name, entry.section(QLatin1Char(':'), 1).toULongLong());
     }
     return result;
 }
