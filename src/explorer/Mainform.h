@@ -1,11 +1,39 @@
 #pragma once
 // The main window: its lifecycle from creation to destruction, in the order every other part
-// of the program hooks into.
-#include <QMainWindow>
+// of the program hooks into, its containers, its actions, menus and toolbar, and the status
+// panes under the file list.
+//
+// The source is split by concern: Mainform.cpp (lifecycle, settings, texts), MainformLayout.cpp
+// (containers), MainformActions.cpp (the action list, enable rules and the small launchers),
+// MainformMenus.cpp (main menu, toolbar, view toggles, splitter zoom, path button),
+// MainformStatus.cpp (status panes, selection task, selection commands) and MainformViews.cpp,
+// the only file that talks to the shell views.
+#include "Selection.h"
 
+#include <QFutureWatcher>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <atomic>
 #include <memory>
+#include <optional>
 
 class LanguageFile;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QTreeView;
+class TImageForm;
+class TLedIndicator;
 
 class TMainform : public QMainWindow
 {
@@ -17,26 +45,229 @@ public:
     const LanguageFile *languageFile() const { return m_languageFile.get(); }
     int languageNumber() const { return m_languageNumber; }
 
-    // Set while a long operation rebuilds the file list; a close then stores nothing.
+    // Set while a long operation rebuilds the file list: no selection task starts and a close
+    // stores nothing. Main thread only.
     static bool ListBusy;
 
+    // The state flags of the lifecycle.
+    bool startupDone() const { return FStartupDone; }
+    bool snapshotRestored() const { return FSnapshotRestored; }
+    bool closing() const { return FClosing; }
+
+    // The trimmed full path of the folder shown in the tree; empty before start-up ends.
+    QString currentFolder() const { return CurrentFolder; }
+
+    // The action of that objectName ("ActionCouper"), or null.
+    QAction *action(const QString &name) const;
+
+    // The notice in the menu bar; an empty text hides it.
+    void setMenuStatusText(const QString &text);
+    QString menuStatusText() const;
+
+    // The enable rules, after every change of folder, list content or selection.
+    void UpdateActionStates(bool withFolderSizePrompt);
+    // The object-count pane, then the selection task.
+    void UpdateObjectCount();
+    // Starts the selection-size task unless one runs or the list is busy.
+    void CalculSelection();
+    // Refreshes the tree, then the list unless a name is being edited in it.
+    void ActionActualiserExecute();
+    // Shows or hides the title bar; the close button of the path bar shows when it is hidden.
+    void SetTitleBar(bool visible);
+    // Sets the window's texts from 'section' of 'file' (nothing when 'file' is null): every
+    // caption and hint whose key is present and not empty replaces the design text.
+    void ApplyLanguageTexts(const LanguageFile *file, const QString &section);
+
+    void setVisible(bool visible) override;
+
+signals:
+    // The selection task has put its text in the selection pane (or ended without one).
+    void selectionTaskFinished();
+
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Lifecycle (Mainform.cpp).
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
+    void FormDestroy();
+    void firstDeferredStep();
+    void secondDeferredStep();
     void OpenLanguageFile();
     void ApplyLanguageTexts(const QString &section);
     void applyStartPreferences();
+    void applyProcessPriority(int index);
+    void placeWindow();
+    void loadLeftPanelWidth();
+    void loadViewPreferences();
+    void Psitionnerlafentre001Click();
+
+    // Containers (MainformLayout.cpp).
+    void createContainers();
+    QWidget *createLeftPanel(QWidget *parent);
+    QWidget *createRightPanel(QWidget *parent);
+    QWidget *createPathBar(QWidget *parent);
+    QWidget *createStatusPanel(QWidget *parent);
+    void createTreePopupMenu();
+
+    // Actions (MainformActions.cpp).
+    void createActions();
+    void setActionEnabled(const QString &name, bool enabled);
+    void ActionDOSExecute();
+    void ActionNotepadExecute();
+    void ActionNouvelleFenExecute();
+    void ActionConnectNetDriveExecute();
+    void ActionDeConnectNetDriveExecute();
+    void ActionDeplacePrecedentExecute();
+    void ActionDeplaceSuivantExecute();
+    void ActionQuitterExecute();
+    void ActionErLogFileExecute();
+    void ButtonEcransVeilleClick();
+    void AideClick();
+    void Rechercherdesmisesjour2Click();
+    void VoirlHistorique2Click();
+    void runNetworkDriveDialog(bool connect);
+
+    // Commands whose windows come with their own subsystems; each connects its command here.
+    void ActionCouperExecute() {}
+    void ActionCollerExecute() {}
+    void ActionCopierExecute() {}
+    void ActionSupprimerExecute() {}
+    void ActionNouveauDossierExecute() {}
+    void ActionNouveauFichierExecute() {}
+    void ActionDateHeureExecute() {}
+    void ActionAProposExecute() {}
+    void ActionPurgeExecute() {}
+    void ActionShredderExecute() {}
+    void ActionDiskPurgeExecute() {}
+    void ActionPreferencesExecute() {}
+    void ActionChercheExecute() {}
+    void ActionRenommerExecute() {}
+    void ActionShutdownExecute() {}
+    void ActionAddFolderFavoriExecute() {}
+    void ActionAddFileFavoriExecute() {}
+    void ActionDateExecute() {}
+    void ActionEmpreinteFichierExecute() {}
+    void ActionMotDePasseExecute() {}
+    void ActionExportExecute() {}
+    void ActionCalculsTemporelsExecute() {}
+    void ActionCalculatriceExecute() {}
+    void ActionBoutonVignettesExecute() {}
+    void GererFavorisClick() {}
+    void mnuReplierArborescenceClick() {}
+
+    // Menus, toolbar, toggles (MainformMenus.cpp).
+    void createMainMenu();
+    QMenu *addTopMenu(const char *name, const QString &caption);
+    QAction *addMenuItem(QMenu *menu, const char *name, const char *actionName, const QString &ownCaption = {});
+    QAction *addCheckItem(QMenu *menu, const char *name, const QString &caption);
+    void createFilesToolbar();
+    void applyToolbarLook();
+    void MenuItemGaugeMemoireClick();
+    void MenuItemObjetsToolbarClick();
+    void MenuItemGraphiquesToolbarClick();
+    void MenuBarre2TitreClick();
+    void rvSplitterDblClick(int y);
+    void BoutonCheminClick();
+
+    // Status panes and selection commands (MainformStatus.cpp).
+    void ShellListClick();
+    void ShellListMouseDown();
+    void ActionListeSelectionExecute();
+    void ActionInversSelectExecute();
+    void ThreadedTimerInverseSelectTimer();
+    void StatusTailleDossierClick();
+    void selectionTaskEnded();
+    void showFolderSizePrompt(qint64 itemCount);
+    bool readSelectInversePreference();
+
+    // The shell views (MainformViews.cpp): everything that reads or drives them.
+    void createViews();
+    void applyViewPreferences();
+    qint64 itemCount() const;
+    qint64 selectedCount() const;
+    SelectionList selectionList() const;
+    QList<bool> itemSelectedFlags() const;
+    QList<bool> itemFolderFlags() const;
+    void setItemSelectedFlags(const QList<bool> &selected);
+    void selectAllItems(bool select);
+    QString treeSelectedFolder() const;
+    QString comboPath() const;
+    QString firstSelectedFile() const;
+    bool listHasFocus() const;
+    bool listIsEditing() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    void goBack();
+    void goForward();
+    void refreshViews();
+    void followMouse(QObject *view);
+    void RVShellLinkChange(const QString &folder);
+    void ShellListPopulated();
+    static quint64 itemSize(const SelectionItem &item, const std::atomic<bool> &cancel);
+
+    // The actions by name, and the entries whose captions the language file may replace.
+    QHash<QString, QAction *> m_actions;
+    QList<QAction *> m_menuItems;         // menu entries that mirror an action
+    QList<QAction *> m_treeMenuItems;     // the tree's shortcut menu
 
     std::unique_ptr<LanguageFile> m_languageFile;
     int m_languageNumber = 0;
-    bool m_shown = false;
+
+    // State of the lifecycle.
     bool FClosing = false;
+    bool FFirstPaint = false;
+    bool FPrepared = false;
     bool FStartupDone = false;
     bool FSnapshotRestored = false;
     bool FBarreDeTitre = true;
+    quint8 FSelectionTasks = 0;
+    QString CurrentFolder;
+    bool m_shown = false;
+    int m_leftWidth = 0;   // the left panel's width before a splitter zoom
+
+    // Containers.
+    QWidget *PanelMain = nullptr;
+    QWidget *PanelGauche = nullptr;
+    QWidget *PanelBars = nullptr;
+    QProgressBar *CPUGauge = nullptr;
+    QProgressBar *RAMBar = nullptr;
+    QSplitter *rvSplitter = nullptr;
+    QWidget *PanelDroite = nullptr;
+    QWidget *PanelPath = nullptr;
+    QPushButton *BoutonChemin = nullptr;
+    QWidget *PanelNotifier = nullptr;
+    QAbstractButton *ButtonEcransVeille = nullptr;
+    QAbstractButton *ButtonClose = nullptr;
+    TLedIndicator *LEDNotifier = nullptr;
+    QTabWidget *RVPageControl = nullptr;
+    QWidget *TabSheetObjets = nullptr;
+    QWidget *TabSheetGraf = nullptr;
+    QToolBar *ToolbarFichier = nullptr;
+    QWidget *PanelStatusInfos = nullptr;
+    QLabel *StatusNombreObjets = nullptr;
+    QLabel *StatusSelection = nullptr;
+    QPushButton *StatusTailleDossier = nullptr;
+    QAction *menuItemSeparateur1 = nullptr;
+    QAction *menuItemStatut = nullptr;
+    QAction *MenuItemGaugeMemoire1 = nullptr;
+    QAction *MenuFichiersToolbar = nullptr;
+    QAction *MenuGraphiquesToolbar = nullptr;
+    QAction *MenuBarre2Titre = nullptr;
+    QMenu *ShellTreePopupMenu = nullptr;
+    QTimer *ThreadedTimerInverseSelect = nullptr;
+
+    // The shell views (plain Qt views until the shell components take their place).
+    QTreeView *ShellTree = nullptr;
+    QTableView *ShellList = nullptr;
+    QComboBox *ShellCombo = nullptr;
+
+    QPointer<TImageForm> m_imageForm;
+
+    // The selection task: its watcher, and the flag that ends its walk when the window goes.
+    QFutureWatcher<std::optional<QString>> m_selectionWatcher;
+    std::shared_ptr<std::atomic<bool>> m_cancelTasks = std::make_shared<std::atomic<bool>>(false);
 };

@@ -1,0 +1,454 @@
+// The main window's lifecycle as a user meets it: what a first start writes, what a close
+// stores (and does not store while the list is busy), the view states read back at the next
+// start, the menus and the action states, and the texts of a language file.
+#include "Formatting.h"
+#include "LanguageFile.h"
+#include "Mainform.h"
+#include "SettingsKey.h"
+#include "TestEnv.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+
+// Language number 5 opens no language file: the design texts stay, whatever files the build
+// put beside the executable.
+void resetSettings(int language = 5)
+{
+    SettingsKey key(SettingsKey::Access::ReadWrite);
+    for (const QString &name : {QStringLiteral("Mainform"), QStringLiteral("Preferences")}) {
+        if (key.keyExists(name))
+            key.deleteKey(name);
+    }
+    QVERIFY(key.openKey(QStringLiteral("Preferences"), true));
+    key.writeInteger(QStringLiteral("FnumLangue"), language);
+}
+
+QHash<QString, QVariant> values(const QString &keyName)
+{
+    QHash<QString, QVariant> result;
+    SettingsKey key(SettingsKey::Access::ReadOnly);
+    if (!key.openKey(keyName, false))
+        return result;
+    for (const QString &name : key.valueNames()) {
+        if (key.valueType(name) == SettingsKey::ValueType::Integer)
+            result.insert(name, key.readInteger(name));
+        else
+            result.insert(name, key.readString(name));
+    }
+    return result;
+}
+
+void writeMainform(const QHash<QString, int> &entries)
+{
+    SettingsKey key(SettingsKey::Access::ReadWrite);
+    QVERIFY(key.openKey(QStringLiteral("Mainform"), true));
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        key.writeInteger(it.key(), it.value());
+}
+
+// Shows the window and waits for the end of start-up.
+void start(TMainform &window)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.startupDone());
+}
+
+// Fills the window's file list with the entries of 'folder' (name order; "d/" marks a folder).
+// Returns false when the list is not the plain model this test knows how to fill.
+bool fillList(TMainform &window, const QString &folder, const QStringList &entries)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(window.findChild<QTableView *>(QStringLiteral("ShellList"))->model());
+    if (!model)
+        return false;
+    model->removeRows(0, model->rowCount());
+    for (const QString &entry : entries) {
+        const bool isFolder = entry.endsWith(QLatin1Char('/'));
+        const QString name = isFolder ? entry.chopped(1) : entry;
+        auto *item = new QStandardItem(name);
+        item->setData(folder + QLatin1Char('/') + name, Qt::UserRole);
+        item->setData(isFolder, Qt::UserRole + 1);
+        model->appendRow({item, new QStandardItem, new QStandardItem, new QStandardItem});
+    }
+    return true;
+}
+
+void writeFile(const QString &path, int bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes, 'x'));
+}
+
+QList<bool> selectedRows(TMainform &window)
+{
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    QList<bool> rows(list->model()->rowCount(), false);
+    for (const QModelIndex &index : list->selectionModel()->selectedRows())
+        rows[index.row()] = true;
+    return rows;
+}
+
+QStringList topMenuNames(TMainform &window)
+{
+    QStringList names;
+    for (QAction *item : window.menuBar()->actions())
+        names.append(item->menu() ? item->menu()->objectName() : item->objectName());
+    return names;
+}
+
+} // namespace
+
+class tst_Mainform : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { resetSettings(); }
+    void cleanup() { TMainform::ListBusy = false; }
+
+    void firstStartWritesDefaults();
+    void closeStoresPlaceAndViewStates();
+    void storedStatesAreRestored();
+    void closeWhileListBusyStoresNothing();
+    void positionAtOrigin();
+    void menuBarOrder();
+    void menuStatusText();
+    void actionsAtStart_data();
+    void actionsAtStart();
+    void menuItemsFollowTheirAction();
+    void languageTexts();
+    void splitterZoom();
+    void selectionPane();
+    void inverseSelection_data();
+    void inverseSelection();
+};
+
+void tst_Mainform::firstStartWritesDefaults()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int width = screen.width() / 4 * 3;
+    const int height = screen.height() / 4 * 3;
+    {
+        TMainform window;
+        start(window);
+        QCOMPARE(window.pos(), QPoint(50, 10));
+        QCOMPARE(window.size(), QSize(width, height));
+        QVERIFY(window.snapshotRestored());
+        // The left panel's width is written at show, before any close.
+        QCOMPARE(values(QStringLiteral("Mainform")).value(QStringLiteral("PanelGauche.Width")), QVariant(width / 4));
+        QCOMPARE(window.findChild<QSplitter *>(QStringLiteral("rvSplitter"))->sizes().value(0), width / 4);
+    }
+    const QHash<QString, QVariant> preferences = values(QStringLiteral("Preferences"));
+    const QHash<QString, QVariant> expected{
+        {QStringLiteral("FnumLangue"), 5},
+        {QStringLiteral("ComboShredderMethod.ItemIndex"), 1},
+        {QStringLiteral("ComboBStyle"), QStringLiteral("Windows")},
+        {QStringLiteral("RadioGroupPriority.ItemIndex"), 1},
+    };
+    QCOMPARE(preferences, expected);
+}
+
+void tst_Mainform::closeStoresPlaceAndViewStates()
+{
+    {
+        TMainform window;
+        start(window);
+        window.move(123, 45);
+        window.resize(700, 500);
+        window.findChild<QAction *>(QStringLiteral("MenuFichiersToolbar"))->trigger();   // unchecks
+        window.findChild<QAction *>(QStringLiteral("MenuBarre2Titre"))->trigger();
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("ButtonClose"))->isVisible());
+        QVERIFY(window.close());
+    }
+    const QHash<QString, QVariant> stored = values(QStringLiteral("Mainform"));
+    QCOMPARE(stored.value(QStringLiteral("Top")), QVariant(45));
+    QCOMPARE(stored.value(QStringLiteral("Left")), QVariant(123));
+    QCOMPARE(stored.value(QStringLiteral("Width")), QVariant(700));
+    QCOMPARE(stored.value(QStringLiteral("Height")), QVariant(500));
+    QVERIFY(stored.value(QStringLiteral("PanelGauche.Width")).toInt() > 0);
+    QCOMPARE(stored.value(QStringLiteral("miGaugeMemoire.Checked")), QVariant(1));
+    QCOMPARE(stored.value(QStringLiteral("miObjetsToolbar.Checked")), QVariant(0));
+    QCOMPARE(stored.value(QStringLiteral("miGraphiquesToolbar.Checked")), QVariant(1));
+    QCOMPARE(stored.value(QStringLiteral("FBarreDeTitre")), QVariant(0));
+}
+
+void tst_Mainform::storedStatesAreRestored()
+{
+    // A boolean stored as 2 reads as true; a place off the screen is applied as it is.
+    writeMainform({{QStringLiteral("Top"), 30}, {QStringLiteral("Left"), -4000}, {QStringLiteral("Width"), 640},
+                   {QStringLiteral("Height"), 480}, {QStringLiteral("PanelGauche.Width"), 150},
+                   {QStringLiteral("miGaugeMemoire.Checked"), 0}, {QStringLiteral("miObjetsToolbar.Checked"), 2},
+                   {QStringLiteral("FBarreDeTitre"), 0}});
+    TMainform window;
+    start(window);
+    QCOMPARE(window.pos(), QPoint(-4000, 30));
+    QCOMPARE(window.size(), QSize(640, 480));
+    QCOMPARE(window.findChild<QSplitter *>(QStringLiteral("rvSplitter"))->sizes().value(0), 150);
+    QVERIFY(!window.findChild<QAction *>(QStringLiteral("MenuItemGaugeMemoire1"))->isChecked());
+    QVERIFY(!window.findChild<QWidget *>(QStringLiteral("PanelBars"))->isVisible());
+    QVERIFY(window.findChild<QAction *>(QStringLiteral("MenuFichiersToolbar"))->isChecked());
+    QVERIFY(window.findChild<QToolBar *>(QStringLiteral("ToolbarFichier"))->isVisible());
+    QVERIFY(!window.findChild<QAction *>(QStringLiteral("MenuBarre2Titre"))->isChecked());
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(window.findChild<QWidget *>(QStringLiteral("ButtonClose"))->isVisible());
+}
+
+void tst_Mainform::closeWhileListBusyStoresNothing()
+{
+    TMainform window;
+    start(window);
+    const QHash<QString, QVariant> before = values(QStringLiteral("Mainform"));
+    window.move(300, 200);
+    TMainform::ListBusy = true;
+    QVERIFY(window.close());
+    QVERIFY(!TMainform::ListBusy);
+    QVERIFY(!window.closing());
+    QCOMPARE(values(QStringLiteral("Mainform")), before);
+    QVERIFY(!before.contains(QStringLiteral("Top")));
+}
+
+void tst_Mainform::positionAtOrigin()
+{
+    writeMainform({{QStringLiteral("FBarreDeTitre"), 0}});
+    TMainform window;
+    start(window);
+    window.findChild<QAction *>(QStringLiteral("Psitionnerlafentre001"))->trigger();
+    // The frame that comes back may shift the corner by its own width until the platform
+    // reports it.
+    QVERIFY2((window.pos() - QPoint(20, 20)).manhattanLength() <= 8, qPrintable(QString::number(window.x())));
+    QVERIFY(!window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!window.findChild<QWidget *>(QStringLiteral("ButtonClose"))->isVisible());
+    // The title bar shows, but the menu's state and the stored choice stay as they were.
+    QVERIFY(!window.findChild<QAction *>(QStringLiteral("MenuBarre2Titre"))->isChecked());
+}
+
+void tst_Mainform::menuBarOrder()
+{
+    TMainform window;
+    QCOMPARE(topMenuNames(window), (QStringList{"Fichier1", "MenuFavoris1", "Affichage1", "Outils1", "APropos1",
+                                                "menuItemSeparateur1", "menuItemStatut"}));
+    const auto itemNames = [&](const char *menu) {
+        QStringList names;
+        for (QAction *item : window.findChild<QMenu *>(QLatin1String(menu))->actions())
+            names.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
+        return names;
+    };
+    QCOMPARE(itemNames("Fichier1"), (QStringList{"NouvelleFen", "-", "Quitter1"}));
+    QCOMPARE(itemNames("Outils1"),
+             (QStringList{"Prfrences1", "-", "Purgerundisque1", "Connecter1", "Deconnecter1", "-", "Broyerlaslection1", "-",
+                          "Rechercher1", "Nettoyerlesystme1", "DateHeure1", "Datedujour1", "Blocnotes1", "mEmpreinteFichier",
+                          "ActionCalculsTemporels1", "uGenPAssWord", "mnuReplierArborescence", "mnuCalculatrice1", "-",
+                          "Arrtdusystme1"}));
+    QCOMPARE(itemNames("APropos1"), (QStringList{"menuAide", "Rechercherdesmisesjour1", "VoirlHistorique1", "VoirErrorLog",
+                                                 "-", "AproposdRavendole1"}));
+    QAction *spacer = window.findChild<QAction *>(QStringLiteral("menuItemSeparateur1"));
+    QVERIFY(!spacer->isEnabled());
+    QCOMPARE(spacer->text(), QString(11, QChar(0x00A0)));
+}
+
+void tst_Mainform::menuStatusText()
+{
+    TMainform window;
+    QAction *status = window.findChild<QAction *>(QStringLiteral("menuItemStatut"));
+    QVERIFY(status->font().bold());
+    QVERIFY(!status->isVisible());
+    window.setMenuStatusText(QStringLiteral("Le chemin est copié"));
+    QVERIFY(status->isVisible());
+    QCOMPARE(window.menuStatusText(), QStringLiteral("Le chemin est copié"));
+    window.setMenuStatusText(QString());
+    QVERIFY(!status->isVisible());
+}
+
+void tst_Mainform::actionsAtStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("enabled");
+    // An empty list: nothing to select, copy or shred.
+    for (const char *name : {"ActionListeSelection", "ActionCouper", "ActionCopier", "ActionSupprimer", "ActionShredder",
+                             "ActionDateHeure", "ActionExport", "ActionAddFileFavori", "ActionAddFolderFavori",
+                             "ActionRenommer", "ActionDeplacePrecedent", "ActionDeplaceSuivant", "ActionColler"})
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+    // The commands that work from the start.
+    for (const char *name : {"ActionQuitter", "ActionNouvelleFen", "ActionDOS", "ActionNotepad", "ActionActualiser",
+                             "ActionConnectNetDrive", "ActionDeConnectNetDrive", "ActionErLogFile", "ActionInversSelect"})
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+}
+
+void tst_Mainform::actionsAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, enabled);
+    TMainform window;
+    start(window);
+    QAction *a = window.action(name);
+    QVERIFY(a);
+    QCOMPARE(a->isEnabled(), enabled);
+    // After an update of the states the rule still holds.
+    window.UpdateActionStates(true);
+    QCOMPARE(a->isEnabled(), enabled);
+}
+
+void tst_Mainform::menuItemsFollowTheirAction()
+{
+    TMainform window;
+    QAction *dos = window.action(QStringLiteral("ActionDOS"));
+    QCOMPARE(dos->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+D")));
+    QCOMPARE(dos->property("category").toString(), QStringLiteral("Objets"));
+    QCOMPARE(dos->toolTip(), QStringLiteral("Ouvrir une fenêtre Commandes"));
+
+    QAction *quit = window.findChild<QAction *>(QStringLiteral("Quitter1"));
+    QCOMPARE(quit->text(), QStringLiteral("Quitter"));
+    QAction *notepad = window.findChild<QAction *>(QStringLiteral("Blocnotes1"));
+    QCOMPARE(notepad->text(), QStringLiteral("Bloc-note..."));   // its own caption
+    window.action(QStringLiteral("ActionNotepad"))->setEnabled(false);
+    QVERIFY(!notepad->isEnabled());
+    window.action(QStringLiteral("ActionNotepad"))->setText(QStringLiteral("Éditeur"));
+    QCOMPARE(notepad->text(), QStringLiteral("Bloc-note..."));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("VoirErrorLog"))->text(), QStringLiteral("Bla"));
+}
+
+void tst_Mainform::languageTexts()
+{
+    LanguageFile file;
+    file.parse(QByteArrayLiteral("[FenetrePrincipale]\n"
+                                 "Mainform.MenuPrincipal.Fichier1.Caption=&File\n"
+                                 "Mainform.MenuPrincipal.Blocnotes1.Caption=Notepad...\n"
+                                 "Mainform.MenuPrincipal.VoirErrorLog.Caption=Error log\n"
+                                 "Mainform.MenuPrincipal.Purgerundisque1.Hint=Wipe free space\n"
+                                 "Mainform.ActionNotepad.Caption=Text editor\n"
+                                 "Mainform.ActionCouper.Caption=\n"
+                                 "Mainform.ActionCopier.Caption=Copy\n"
+                                 "Mainform.ActionCopier.Hint=Copy the selection\n"
+                                 "Mainform.BoutonChemin.Caption=Current folder\n"
+                                 "Mainform.TabSheetGraf.Caption=Charts\n"
+                                 "Mainform.ButtonActualiser.Caption=Refresh\n"
+                                 "ExpandKids.Caption=Expand children\n"));
+    TMainform window;
+    window.ApplyLanguageTexts(&file, QStringLiteral("FenetrePrincipale"));
+    QCOMPARE(window.findChild<QMenu *>(QStringLiteral("Fichier1"))->title(), QStringLiteral("&File"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("Blocnotes1"))->text(), QStringLiteral("Notepad..."));
+    QCOMPARE(window.action(QStringLiteral("ActionNotepad"))->text(), QStringLiteral("Text editor"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("VoirErrorLog"))->text(), QStringLiteral("Error log"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("Purgerundisque1"))->toolTip(), QStringLiteral("Wipe free space"));
+    // An empty value leaves the design text.
+    QCOMPARE(window.action(QStringLiteral("ActionCouper"))->text(), QStringLiteral("Couper"));
+    QCOMPARE(window.action(QStringLiteral("ActionCopier"))->text(), QStringLiteral("Copy"));
+    QCOMPARE(window.action(QStringLiteral("ActionCopier"))->toolTip(), QStringLiteral("Copy the selection"));
+    QCOMPARE(window.findChild<QAbstractButton *>(QStringLiteral("BoutonChemin"))->text(), QStringLiteral("Current folder"));
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("RVPageControl"));
+    QCOMPARE(pages->tabText(1), QStringLiteral("Charts"));
+    QCOMPARE(pages->tabText(0), QStringLiteral("Dossiers et fichiers"));
+    QCOMPARE(window.action(QStringLiteral("ActionActualiser"))->text(), QStringLiteral("Refresh"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("ExpandKids"))->text(), QStringLiteral("Expand children"));
+}
+
+void tst_Mainform::splitterZoom()
+{
+    writeMainform({{QStringLiteral("PanelGauche.Width"), 180}});
+    TMainform window;
+    start(window);
+    auto *splitter = window.findChild<QSplitter *>(QStringLiteral("rvSplitter"));
+    QSplitterHandle *handle = splitter->handle(1);
+    const auto doubleClickAt = [&](int y) {
+        QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(handle->width() / 2, y));
+    };
+    doubleClickAt(5);
+    QCOMPARE(splitter->sizes().value(0), 0);            // files fill the window
+    doubleClickAt(handle->height() / 2);
+    QCOMPARE(splitter->sizes().value(0), 180);          // back to the stored width
+    doubleClickAt(handle->height() - 5);
+    QCOMPARE(splitter->sizes().value(1), 0);            // folders fill the window
+}
+
+void tst_Mainform::selectionPane()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("a")), 1000);
+    writeFile(dir.filePath(QStringLiteral("b")), 24);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("d/.hidden")));
+    writeFile(dir.filePath(QStringLiteral("d/.hidden/c")), 2048);
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("d/link"))));
+    const qint64 linkSize = QFile::symLinkTarget(dir.filePath(QStringLiteral("d/link"))).toUtf8().size();
+
+    TMainform window;
+    start(window);
+    if (!fillList(window, dir.path(), {"a", "b", "d/"}))
+        QSKIP("the file list is not the plain model");
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    auto *pane = window.findChild<QLabel *>(QStringLiteral("StatusSelection"));
+    QSignalSpy finished(&window, &TMainform::selectionTaskFinished);
+
+    // One folder: its whole tree, hidden entries included, the link for itself.
+    list->selectRow(2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    QVERIFY(finished.wait());
+    QCOMPARE(pane->text(), QStringLiteral("1  ") + FormatSize(2048 + linkSize));
+    QVERIFY(window.action(QStringLiteral("ActionListeSelection"))->isEnabled());
+
+    // Ctrl+A selects every item; the status follows.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(finished.wait());
+    QCOMPARE(selectedRows(window), (QList<bool>{true, true, true}));
+    QCOMPARE(pane->text(), QStringLiteral("3  ") + FormatSize(1000 + 24 + 2048 + linkSize));
+
+    // Select all again: everything was selected, so it deselects.
+    window.action(QStringLiteral("ActionListeSelection"))->trigger();
+    QVERIFY(finished.wait());
+    QCOMPARE(selectedRows(window), (QList<bool>{false, false, false}));
+    QCOMPARE(pane->text(), QString());
+}
+
+void tst_Mainform::inverseSelection_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("foldersToo");
+    QTest::addColumn<QList<bool>>("expected");
+    // Rows: file, file, folder (selected), file (selected), folder.
+    QTest::newRow("folders keep their state") << 5 << false << QList<bool>{true, true, true, false, false};
+    QTest::newRow("folders take part") << 5 << true << QList<bool>{true, true, false, false, true};
+    QTest::newRow("three items: nothing changes") << 3 << true << QList<bool>{false, false, true};
+}
+
+void tst_Mainform::inverseSelection()
+{
+    QFETCH(int, items);
+    QFETCH(bool, foldersToo);
+    QFETCH(QList<bool>, expected);
+    {
+        SettingsKey key(SettingsKey::Access::ReadWrite);
+        QVERIFY(key.openKey(QStringLiteral("Preferences"), true));
+        key.writeBool(QStringLiteral("CheckBoxSelectInverse.Checked"), foldersToo);
+    }
+    TMainform window;
+    start(window);
+    QTemporaryDir dir;
+    if (!fillList(window, dir.path(), QStringList{"f1", "f2", "d1/", "f3", "d2/"}.mid(0, items)))
+        QSKIP("the file list is not the plain model");
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (items > 3)
+        list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window.activateWindow();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(selectedRows(window), expected);
+}
+
+RV_TEST_MAIN(tst_Mainform)
+#include "tst_mainform.moc"
