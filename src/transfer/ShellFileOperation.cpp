@@ -116,8 +116,16 @@ void showTransferErrors(QWidget *parent, const QString &title, const TransferRes
     if (result.errors.isEmpty() || !prompts().warning)
         return;
     QStringList lines;
-    for (const TransferError &error : result.errors)
-        lines << error.item + QStringLiteral(" : ") + error.reason;
+    for (const TransferError &error : result.errors) {
+        QString reason = error.reason;
+        if (error.code == TransferError::FileInTheWay)
+            reason = transferText("StrFichierDansLaCible", reason);
+        else if (error.code == TransferError::FolderInTheWay)
+            reason = transferText("StrDossierDansLaCible", reason);
+        else if (error.code == TransferError::SocketNotCopied)
+            reason = transferText("StrSocketNonCopiee", reason);
+        lines << error.item + QStringLiteral(" : ") + reason;
+    }
     constexpr int kShown = 12;
     QString text = transferText("StrErreursTransfert",
                                 QStringLiteral("Ces éléments n'ont pas pu être traités :"))

@@ -144,11 +144,24 @@ public:
         report();
     }
 
-    void fail(const QByteArray &path, const QString &reason)
+    void fail(const QByteArray &path, int error)
     {
-        result.errors.append({QFile::decodeName(path), reason});
+        QString reason;
+        switch (error) {
+        case TransferError::FileInTheWay:
+            reason = QStringLiteral("un fichier du même nom existe dans la cible");
+            break;
+        case TransferError::FolderInTheWay:
+            reason = QStringLiteral("un dossier du même nom existe dans la cible");
+            break;
+        case TransferError::SocketNotCopied:
+            reason = QStringLiteral("une prise (socket) ne se copie pas");
+            break;
+        default:
+            reason = errorText(error);
+        }
+        result.errors.append({QFile::decodeName(path), reason, error});
     }
-    void fail(const QByteArray &path, int error) { fail(path, errorText(error)); }
 
     void itemDone()
     {
@@ -286,8 +299,7 @@ bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const s
     if (cancelled())
         return false;
     if (existing && isDir(*existing) != isDir(st)) {
-        fail(path, isDir(st) ? QStringLiteral("un fichier du même nom existe dans la cible")
-                             : QStringLiteral("un dossier du même nom existe dans la cible"));
+        fail(path, isDir(st) ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
         return false;
     }
     setCurrent(path);
@@ -315,8 +327,7 @@ bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const s
     if (cancelled())
         return false;
     if (existing && isDir(*existing) != isDir(st)) {
-        fail(path, isDir(st) ? QStringLiteral("un fichier du même nom existe dans la cible")
-                             : QStringLiteral("un dossier du même nom existe dans la cible"));
+        fail(path, isDir(st) ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
         return false;
     }
     setCurrent(path);
@@ -586,7 +597,7 @@ bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const s
         }
         target.truncate(n);
     } else if (S_ISSOCK(st.st_mode)) {
-        fail(path, QStringLiteral("une prise (socket) ne se copie pas"));
+        fail(path, TransferError::SocketNotCopied);
         return false;
     }
     const auto make = [&](const QByteArray &at) {
@@ -751,7 +762,7 @@ TransferResult TTransferEngine::trash(const QList<QByteArray> &items, const Tras
         if (reason.isEmpty())
             run.itemDone();
         else
-            run.fail(item, reason);
+            run.result.errors.append({QFile::decodeName(item), reason, 0});
     }
     run.report(true);
     return run.result;

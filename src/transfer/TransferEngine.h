@@ -36,8 +36,12 @@ enum class TransferOperation : int { Move = 1, Copy = 2, Delete = 3 };
 
 struct TransferError
 {
+    // The engine's own reasons; other codes are errno values.
+    enum Code : int { FileInTheWay = -1, FolderInTheWay = -2, SocketNotCopied = -3 };
+
     QString item;     // the path, for the user
-    QString reason;   // the system's text
+    QString reason;   // the system's text, or the design text of the engine's own reason
+    int code = 0;
 };
 
 struct TransferProgress
