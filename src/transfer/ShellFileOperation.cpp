@@ -64,6 +64,18 @@ signals:
     void progress(const TransferProgress &progress);
 };
 
+void showRefusal(QWidget *parent, const QString &title, TransferResult::Refusal refusal,
+                 const QString &item)
+{
+    const QString message = refusal == TransferResult::Refusal::OntoItself
+        ? transferText("StrCollerSurLuiMeme",
+                       QStringLiteral("Un élément ne peut pas être collé sur lui-même :"))
+        : transferText("StrCollerDansSousDossier",
+                       QStringLiteral("Un dossier ne peut pas être collé dans l'un de ses propres sous-dossiers :"));
+    if (prompts().warning)
+        prompts().warning(parent, title, message + QLatin1Char('\n') + item, {});
+}
+
 } // namespace
 
 const TransferPrompts &transferPrompts()
@@ -158,13 +170,7 @@ bool ShellFileOperation(int operation, const QStringList &sources, const QString
         QByteArray refused;
         const auto refusal = TTransferEngine::checkPaste(native, target, &refused);
         if (refusal != TransferResult::Refusal::None) {
-            const QString message = refusal == TransferResult::Refusal::OntoItself
-                ? transferText("StrCollerSurLuiMeme",
-                               QStringLiteral("Un élément ne peut pas être collé sur lui-même :"))
-                : transferText("StrCollerDansSousDossier",
-                               QStringLiteral("Un dossier ne peut pas être collé dans l'un de ses propres sous-dossiers :"));
-            if (prompts().warning)
-                prompts().warning(parent, title, message + QLatin1Char('\n') + QFile::decodeName(refused), {});
+            showRefusal(parent, title, refusal, QFile::decodeName(refused));
             return false;
         }
         const auto op = operation == ShellOperation::Move ? TransferOperation::Move : TransferOperation::Copy;
@@ -177,6 +183,8 @@ bool ShellFileOperation(int operation, const QStringList &sources, const QString
         return false;
     }
     const TransferResult result = runTransferJob(parent, title, job);
+    if (result.refusal != TransferResult::Refusal::None)   // the folders changed meanwhile
+        showRefusal(parent, title, result.refusal, result.refusedItem);
     showTransferErrors(parent, title, result);
     return result.succeeded();
 }
