@@ -34,7 +34,7 @@ fuzz: deps
 	@command -v clang++ >/dev/null || { echo "clang++ is not installed: apt-get install clang"; exit 1; }
 	cmake -S . -B build-fuzz -G Ninja -DRV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_languagefile
-	@echo "run: build-fuzz/fuzz/fuzz_languagefile -max_total_time=300 build-fuzz/fuzz/corpus"
+	@echo "run: build-fuzz/bin/fuzz_languagefile -max_total_time=300 build-fuzz/fuzz/corpus"
 
 clean:
 	rm -rf $(BUILD) build-fuzz

@@ -4,6 +4,8 @@
 #include "System.h"
 
 #include <QButtonGroup>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,11 @@ TFormLangue::TFormLangue(QWidget *parent) : QDialog(parent)
     layout->addWidget(group);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint().expandedTo(QSize(220, 0)));
+    // At the first start the main window is not on screen yet: centre on the screen instead.
+    if (!parent || !parent->isVisible()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
 }
 
 int chooseLanguageNumber(QWidget *parent)

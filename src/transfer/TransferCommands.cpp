@@ -162,10 +162,12 @@ void TTransferCommands::runOriginalsArchiveStep()
                 || !prompts.question(m_host.window, appText(kMainSection, QStringLiteral("StrCreationZIP"))))
                 return;
         }
+        // The folder's whole content goes into the archive under its own name.
         if (isFolder(folder + name) && prompts.information)
             prompts.information(m_host.window,
                                 appText(kMainSection, QStringLiteral("StrSousdir2zip1")) + archiveName
-                                    + appText(kMainSection, QStringLiteral("StrSousdir2zip2")) + folder + name);
+                                    + appText(kMainSection, QStringLiteral("StrSousdir2zip2")) + name
+                                    + QLatin1Char('/'));
         names << name;
     }
     if (names.isEmpty())

@@ -218,6 +218,7 @@ private slots:
         QCOMPARE(zipEntry(zipPath, "Dir/inner.txt"), QByteArray("old inner"));
         QCOMPARE(zipEntry(zipPath, "Dir/only-old.txt"), QByteArray("only in the old folder"));
         QVERIFY(m_informations.first().contains(zipPath));
+        QVERIFY(m_informations.first().endsWith(QLatin1String("Dir/")));
         QVERIFY(m_warnings.isEmpty());
     }
 
