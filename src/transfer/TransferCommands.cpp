@@ -113,7 +113,8 @@ void TTransferCommands::ActionCollerExecute()
     m_busy = true;
     runThen(
         [this] {
-            if (!m_clipboard.isPending())
+            // No shown folder must never become "/" through the final slash.
+            if (!m_clipboard.isPending() || currentFolder().isEmpty())
                 return;
             runOriginalsArchiveStep();
             const QStringList sources = m_clipboard.paths();

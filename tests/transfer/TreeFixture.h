@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,12 +38,11 @@ inline QByteArray readFile(const QByteArray &path)
     return f.readAll();
 }
 
-// Removes a tree by its bytes (QDir cannot reach names that are not UTF-8).
+// Removes a tree, names that are not UTF-8 and paths beyond PATH_MAX included (QDir reaches
+// neither; rm walks by descriptors).
 inline void removeTree(const QByteArray &root)
 {
-    ::nftw(root.constData(), [](const char *path, const struct stat *, int, struct FTW *) {
-        return ::remove(path) == 0 ? 0 : 0;
-    }, 64, FTW_DEPTH | FTW_PHYS);
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), QFile::decodeName(root)});
 }
 
 inline QByteArray randomBytes(qsizetype size, quint32 seed)

@@ -350,6 +350,49 @@ private slots:
         QCOMPARE(readFile(m_dst + "/dir/" + latin1Name), QByteArray("bytes"));
     }
 
+    // Fifty levels of 100-byte names: a path far beyond PATH_MAX, reached through descriptors.
+    void treeDeeperThanPathLimit()
+    {
+        const QByteArray level(100, 'n');
+        int fd = ::open(m_src.constData(), O_RDONLY | O_DIRECTORY);
+        ::mkdirat(fd, "deep", 0755);
+        int next = ::openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        for (int i = 0; i < 50; ++i) {
+            QCOMPARE(::mkdirat(fd, level.constData(), 0755), 0);
+            next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+        QCOMPARE(::write(file, "bottom", 6), ssize_t(6));
+        ::close(file);
+        ::close(fd);
+
+        for (auto op : {TransferOperation::Copy, TransferOperation::Move}) {
+            const QByteArray target = op == TransferOperation::Copy ? m_dst : m_root + "/moved";
+            QDir().mkpath(QFile::decodeName(target));
+            Paste paste;
+            const auto r = paste(op, {op == TransferOperation::Copy ? m_src + "/deep" : m_dst + "/deep"}, target);
+            QVERIFY2(r.succeeded(), errorsText(r));
+            QCOMPARE(r.items, op == TransferOperation::Copy ? 52 : 1);
+            fd = ::open((target + "/deep").constData(), O_RDONLY | O_DIRECTORY);
+            for (int i = 0; i < 50 && fd >= 0; ++i) {
+                next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY);
+                ::close(fd);
+                fd = next;
+            }
+            QVERIFY(fd >= 0);
+            char buffer[16] = {};
+            const int in = ::openat(fd, "bottom.txt", O_RDONLY);
+            QCOMPARE(::read(in, buffer, sizeof buffer), ssize_t(6));
+            QCOMPARE(QByteArray(buffer), QByteArray("bottom"));
+            ::close(in);
+            ::close(fd);
+        }
+    }
+
     void trashGathersErrors()
     {
         QStringList trashed;
