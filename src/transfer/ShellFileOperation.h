@@ -1,0 +1,60 @@
+#pragma once
+// The one entry point of the main window for copying, moving and deleting items: our paste
+// engine on a worker thread, behind a progress window, in place of the shell's file operation.
+// GUI thread only; returns when the work is over (the progress window is modal, as the
+// shell's was), the event loop running meanwhile.
+#include "TransferEngine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// The shell's operation codes and the flags the callers pass.
+namespace ShellOperation {
+constexpr int Move = 1;
+constexpr int Copy = 2;
+constexpr int Delete = 3;
+}
+constexpr int FOF_NOCONFIRMATION = 0x10;
+constexpr int FOF_ALLOWUNDO = 0x40;
+constexpr int FOF_FILESONLY = 0x80;
+constexpr int FOF_SIMPLEPROGRESS = 0x100;
+
+// How the transfer commands talk to the user: message boxes by default; tests install their
+// own. Each function may be empty (then nothing is shown and a question answers No).
+struct TransferPrompts
+{
+    std::function<bool(QWidget *parent, const QString &text)> question;   // Yes / No
+    std::function<void(QWidget *parent, const QString &title, const QString &text,
+                       const QString &details)> warning;
+    std::function<void(QWidget *parent, const QString &text)> information;
+};
+const TransferPrompts &transferPrompts();
+void setTransferPrompts(const TransferPrompts &prompts);   // empty struct: back to message boxes
+
+// Runs 'operation' (ShellOperation::Move or Copy of 'sources' into the folder targets[0], or
+// Delete of 'sources' to the trash) under a progress window titled 'title'. Items of the
+// same name in the target are replaced and folders merged without a question. A paste of an
+// item onto itself or of a folder into its own subfolder is refused with a message before
+// anything is touched. The errors of the items are shown together at the end.
+// Returns false when anything failed, was refused or was cancelled: the caller then switches
+// the notification light off. 'flags' are accepted for the callers' sake: confirmation is
+// never asked here, and a deletion always goes to the trash.
+bool ShellFileOperation(int operation, const QStringList &sources, const QStringList &targets,
+                        const QString &title, int flags, QWidget *parent = nullptr);
+
+// Runs 'job' on a worker thread under a progress window titled 'title' (shown only when the
+// job outlasts about half a second) and returns its result. The job receives the cancel flag
+// (set by the window's button) and a progress function it may call from its thread.
+using TransferJob = std::function<TransferResult(const std::atomic<bool> &cancel,
+                                                 const TTransferEngine::ProgressFn &progress)>;
+TransferResult runTransferJob(QWidget *parent, const QString &title, const TransferJob &job);
+
+// The errors of 'result' as one message (header, then "item : reason" lines).
+void showTransferErrors(QWidget *parent, const QString &title, const TransferResult &result);
+
+// A text of the transfer section of the LanguageFile, or the design text when it is empty.
+QString transferText(const char *key, const QString &designText);

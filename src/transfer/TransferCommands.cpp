@@ -1,0 +1,290 @@
+#include "TransferCommands.h"
+
+#include "CreateItems.h"
+#include "Formatting.h"
+#include "OriginalsArchive.h"
+#include "SettingsKey.h"
+#include "ShellFileOperation.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kMainSection = QStringLiteral("FenetrePrincipale");
+
+// Runs 'body' and then 'after', also when 'body' throws.
+template <typename Body, typename After>
+void runThen(Body body, After after)
+{
+    try {
+        body();
+    } catch (...) {
+        after();
+        throw;
+    }
+    after();
+}
+
+bool pathExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+QString emptyDocumentMenuText()
+{
+    return transferText("StrDocumentTexteVide", QStringLiteral("Document texte vide"));
+}
+
+QString emptyDocumentFileName()
+{
+    return transferText("StrNomDocumentTexte", QStringLiteral("Nouveau document texte.txt"));
+}
+
+TTransferCommands::TTransferCommands(TransferHost host, QObject *parent)
+    : QObject(parent), m_host(std::move(host))
+{
+    connect(&m_clipboard, &TInternalClipboard::pendingChanged, this,
+            &TTransferCommands::pasteEnabledChanged);
+}
+
+QString TTransferCommands::currentFolder() const
+{
+    return m_host.currentFolder ? m_host.currentFolder().trimmed() : QString();
+}
+
+void TTransferCommands::ActionCopierExecute()
+{
+    record(TInternalClipboard::OperationCopy);
+}
+
+void TTransferCommands::ActionCouperExecute()
+{
+    record(TInternalClipboard::OperationCut);
+}
+
+void TTransferCommands::record(const QString &operation)
+{
+    const QList<SelectedItem> items = m_host.selection ? m_host.selection() : QList<SelectedItem>();
+    if (items.isEmpty()) {
+        if (transferPrompts().information)
+            transferPrompts().information(m_host.window,
+                                          appText(kMainSection, QStringLiteral("StrPressepapiers"))
+                                              + QStringLiteral("\r\n")
+                                              + appText(kMainSection, QStringLiteral("StrDevezSelectionObjet")));
+        return;
+    }
+    m_clipboard.record(items, operation);
+}
+
+bool TTransferCommands::cancelClipboard()
+{
+    if (!m_clipboard.isPending() || m_busy)
+        return false;
+    m_clipboard.clear();
+    return true;
+}
+
+void TTransferCommands::ActionCollerExecute()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    runThen(
+        [this] {
+            // No shown folder must never become "/" through the final slash.
+            if (!m_clipboard.isPending() || currentFolder().isEmpty())
+                return;
+            runOriginalsArchiveStep();
+            const QStringList sources = m_clipboard.paths();
+            const QStringList targets = {withSlash(currentFolder())};
+            const bool copy = m_clipboard.operations().first() == TInternalClipboard::OperationCopy;
+            const bool ok = copy
+                ? ShellFileOperation(ShellOperation::Copy, sources, targets, QStringLiteral("Copie"), 0x190, m_host.window)
+                : ShellFileOperation(ShellOperation::Move, sources, targets, QStringLiteral("Déplacement"), 0x190, m_host.window);
+            if (!ok && m_host.setNotifierLight)
+                m_host.setNotifierLight(false);
+        },
+        [this] {
+            m_busy = false;
+            m_clipboard.clear();
+            if (m_host.refreshList)
+                m_host.refreshList();
+        });
+}
+
+// Before a paste replaces items of the target folder, offers once to save them into one
+// archive in that folder.
+void TTransferCommands::runOriginalsArchiveStep()
+{
+    bool enabled = true;
+    settingsGuard([&enabled] {
+        SettingsKey key(SettingsKey::Access::ReadOnly);
+        if (key.openKey(QStringLiteral("Preferences"), false)
+            && key.valueExists(QStringLiteral("CheckZIP.Checked")))
+            enabled = key.readBool(QStringLiteral("CheckZIP.Checked"));
+    });
+    if (!enabled)
+        return;
+    const QString folder = withSlash(currentFolder());
+    const QString archiveName = originalsArchiveName(folder, QDateTime::currentDateTime());
+    const TransferPrompts &prompts = transferPrompts();
+
+    bool asked = false;
+    QStringList names;   // the replaced items to archive, in clipboard order
+    for (const QString &path : m_clipboard.paths()) {
+        const QString name = QFileInfo(path).fileName();
+        if (name.isEmpty() || !pathExists(folder + name))
+            continue;
+        if (!asked) {
+            asked = true;
+            if (!prompts.question
+                || !prompts.question(m_host.window, appText(kMainSection, QStringLiteral("StrCreationZIP"))))
+                return;
+        }
+        // The folder's whole content goes into the archive under its own name.
+        if (isFolder(folder + name) && prompts.information)
+            prompts.information(m_host.window,
+                                appText(kMainSection, QStringLiteral("StrSousdir2zip1")) + archiveName
+                                    + appText(kMainSection, QStringLiteral("StrSousdir2zip2")) + name
+                                    + QLatin1Char('/'));
+        names << name;
+    }
+    if (names.isEmpty())
+        return;
+
+    QList<TransferError> failures;
+    const QString title = m_clipboard.operations().first() == TInternalClipboard::OperationCopy
+        ? QStringLiteral("Copie") : QStringLiteral("Déplacement");
+    runTransferJob(m_host.window, title,
+                   [&](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
+                       TOriginalsArchive archive(QFile::encodeName(archiveName));
+                       TransferProgress report;
+                       report.itemsTotal = int(names.size());
+                       for (const QString &name : names) {
+                           report.currentItem = folder + name;
+                           progress(report);
+                           const QString reason = archive.addItem(QFile::encodeName(folder + name),
+                                                                  QFile::encodeName(name), &cancel);
+                           if (!reason.isEmpty())
+                               failures.append({folder + name, reason});
+                           ++report.itemsDone;
+                       }
+                       return TransferResult();
+                   });
+    for (const TransferError &failure : failures) {
+        if (prompts.warning)
+            prompts.warning(m_host.window, title,
+                            appText(kMainSection, QStringLiteral("StrProblemeZipAvantC"))
+                                + QLatin1Char('\n') + failure.item + QStringLiteral(" : ") + failure.reason,
+                            {});
+    }
+}
+
+void TTransferCommands::ActionNouveauDossierExecute()
+{
+    const QString folder = currentFolder();
+    if (folder.isEmpty())
+        return;
+    const CreatedItem created = createNewFolder(
+        folder, transferText("StrNomNouveauDossier", QStringLiteral("Nouveau dossier")));
+    if (created.path.isEmpty()) {
+        if (transferPrompts().warning)
+            transferPrompts().warning(m_host.window, QStringLiteral("Ravendole"),
+                                      folder + QStringLiteral(" : ") + created.error, {});
+        return;
+    }
+    if (m_host.editNewItem)
+        m_host.editNewItem(created.path, true);
+}
+
+QString TTransferCommands::chooseTemplate(const QStringList &templates, const QPoint &globalPos)
+{
+    if (m_menuChooser)
+        return m_menuChooser(templates, globalPos);
+    QMenu menu(m_host.window);
+    menu.setObjectName(QStringLiteral("MenuNouveauDocument"));
+    QFileIconProvider icons;
+    for (const QString &path : templates) {
+        const QFileInfo info(path);
+        menu.addAction(icons.icon(info), info.completeBaseName())->setData(path);
+    }
+    if (!templates.isEmpty())
+        menu.addSeparator();
+    menu.addAction(emptyDocumentMenuText())->setData(QString());
+    const QAction *chosen = menu.exec(globalPos);
+    return chosen ? chosen->data().toString() : QStringLiteral("\n");   // "\n": nothing chosen
+}
+
+void TTransferCommands::ActionNouveauFichierExecute()
+{
+    const QString folder = currentFolder();
+    if (folder.isEmpty())
+        return;
+    const QStringList templates = documentTemplates(SpecialFolderPath(CSIDL_TEMPLATES));
+    const QString chosen = chooseTemplate(templates, QCursor::pos());
+    if (chosen == QLatin1String("\n"))
+        return;
+    const CreatedItem created = createNewDocument(folder, chosen, emptyDocumentFileName());
+    if (created.path.isEmpty()) {
+        if (transferPrompts().warning)
+            transferPrompts().warning(m_host.window, QStringLiteral("Ravendole"),
+                                      folder + QStringLiteral(" : ") + created.error, {});
+        return;
+    }
+    if (m_host.refreshList)
+        m_host.refreshList();
+    if (m_host.editNewItem)
+        m_host.editNewItem(created.path, false);
+}
+
+void TTransferCommands::ActionSupprimerExecute()
+{
+    if (m_busy)
+        return;
+    const QList<SelectedItem> items = m_host.selection ? m_host.selection() : QList<SelectedItem>();
+    if (items.isEmpty())
+        return;
+    QStringList paths;
+    for (const SelectedItem &item : items)
+        paths << item.path;
+    const QString question = paths.size() == 1
+        ? transferText("StrConfirmeCorbeille1", QStringLiteral("Envoyer « %1 » à la corbeille ?"))
+              .arg(QFileInfo(paths.first()).fileName())
+        : transferText("StrConfirmeCorbeille", QStringLiteral("Envoyer ces %1 éléments à la corbeille ?"))
+              .arg(FormatCount(paths.size()));
+    const TransferPrompts &prompts = transferPrompts();
+    if (prompts.question && prompts.question(m_host.window, question)) {
+        m_busy = true;
+        runThen([&] { ShellFileOperation(ShellOperation::Delete, paths, {}, QStringLiteral("Suppression"),
+                                         FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS, m_host.window); },
+                [this] { m_busy = false; });
+    }
+    if (m_host.setNotifierLight)
+        m_host.setNotifierLight(true);
+    runThen([this] { if (m_host.refreshAll) m_host.refreshAll(); },
+            [this] { if (m_host.setNotifierLight) m_host.setNotifierLight(false); });
+    if (m_host.clearSelectionPane)
+        m_host.clearSelectionPane();
+}

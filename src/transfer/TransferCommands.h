@@ -1,0 +1,78 @@
+#pragma once
+// The file commands of the main window: Copy, Cut, Paste (with the originals archive), the
+// Escape that cancels a pending clipboard, New folder, New document and Delete. The main
+// window owns one TTransferCommands, wires its actions to the *Execute slots and ActionColler's
+// enabled state to pasteEnabledChanged(), and hands it what it needs through TransferHost.
+// GUI thread only.
+#include "InternalClipboard.h"
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+
+class QWidget;
+
+// What the commands need of the main window. Every callback may be empty.
+struct TransferHost
+{
+    QWidget *window = nullptr;                          // parent of the dialogs
+    std::function<QString()> currentFolder;             // CurrentFolder
+    std::function<QList<SelectedItem>()> selection;     // SelectionList, in list order
+    std::function<void()> refreshList;                  // the list's light refresh (after a paste)
+    // After a deletion: freeze the list's drawing, refresh it fully with the status texts,
+    // unfreeze; may throw, the light then goes off all the same.
+    std::function<void()> refreshAll;
+    std::function<void()> clearSelectionPane;           // the selection pane of the status bar
+    std::function<void(bool on)> setNotifierLight;      // LEDNotifier
+    // Opens the name of a new item for editing: in the tree for a folder, in the list for a
+    // document.
+    std::function<void(const QString &path, bool inTree)> editNewItem;
+};
+
+class TTransferCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TTransferCommands(TransferHost host, QObject *parent = nullptr);
+
+    TInternalClipboard &clipboard() { return m_clipboard; }
+    bool isPasteEnabled() const { return m_clipboard.isPending(); }
+    // True while a paste or a deletion runs: the actions are ignored meanwhile.
+    bool isBusy() const { return m_busy; }
+
+    // The menu of New document is shown at 'globalPos'; tests pick an entry themselves.
+    void setMenuChooser(std::function<QString(const QStringList &templates, const QPoint &globalPos)> chooser)
+    {
+        m_menuChooser = std::move(chooser);
+    }
+
+public slots:
+    void ActionCopierExecute();
+    void ActionCouperExecute();
+    void ActionCollerExecute();
+    // Escape in the main window: cancels a pending clipboard. Returns true when it did, so
+    // the key handler knows the key was used.
+    bool cancelClipboard();
+    void ActionNouveauDossierExecute();
+    void ActionNouveauFichierExecute();
+    void ActionSupprimerExecute();
+
+signals:
+    void pasteEnabledChanged(bool enabled);
+
+private:
+    void record(const QString &operation);
+    void runOriginalsArchiveStep();
+    QString currentFolder() const;
+    QString chooseTemplate(const QStringList &templates, const QPoint &globalPos);
+
+    TransferHost m_host;
+    TInternalClipboard m_clipboard;
+    bool m_busy = false;
+    std::function<QString(const QStringList &, const QPoint &)> m_menuChooser;
+};
+
+// Texts of the New document menu entry for an empty text document and of its file name.
+QString emptyDocumentMenuText();
+QString emptyDocumentFileName();

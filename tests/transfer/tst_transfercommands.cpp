@@ -1,0 +1,341 @@
+// The file commands as the main window drives them: clipboard, paste with the originals
+// archive, new folder and document, delete. Message boxes are replaced by recorders.
+#include "CreateItems.h"
+#include "SettingsKey.h"
+#include "ShellFileOperation.h"
+#include "TestEnv.h"
+#include "TransferCommands.h"
+#include "TreeFixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+using namespace fixture;
+
+namespace {
+
+QStringList zipEntries(const QString &path)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {QStringLiteral("<cannot open>")};
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(zip, i, 0));
+    zip_close(zip);
+    names.sort();
+    return names;
+}
+
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_stat_t st;
+    QByteArray data;
+    if (zip && zip_stat(zip, name, 0, &st) == 0) {
+        data.resize(st.size);
+        zip_file_t *f = zip_fopen(zip, name, 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+    }
+    if (zip)
+        zip_close(zip);
+    return data;
+}
+
+void setZipOption(int value)   // -1: the value is absent
+{
+    SettingsKey key(SettingsKey::Access::ReadWrite);
+    key.openKey(QStringLiteral("Preferences"), true);
+    if (value < 0)
+        key.deleteValue(QStringLiteral("CheckZIP.Checked"));
+    else
+        key.writeBool(QStringLiteral("CheckZIP.Checked"), value != 0);
+}
+
+} // namespace
+
+class tst_TransferCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_root = m_dir.path();
+        QDir().mkpath(m_root + QStringLiteral("/src"));
+        QDir().mkpath(m_root + QStringLiteral("/dst"));
+        m_folder = m_root + QStringLiteral("/src");
+        m_selection.clear();
+        m_questions.clear();
+        m_warnings.clear();
+        m_informations.clear();
+        m_answer = true;
+        m_calls.clear();
+        TransferPrompts prompts;
+        prompts.question = [this](QWidget *, const QString &text) {
+            m_questions << text;
+            return m_answer;
+        };
+        prompts.warning = [this](QWidget *, const QString &, const QString &text, const QString &) {
+            m_warnings << text;
+        };
+        prompts.information = [this](QWidget *, const QString &text) { m_informations << text; };
+        setTransferPrompts(prompts);
+        setZipOption(-1);
+    }
+    void cleanup() { removeTree(QFile::encodeName(m_root)); }
+
+    void copyWithoutSelectionKeepsClipboard()
+    {
+        TTransferCommands commands(host());
+        commands.ActionCopierExecute();
+        QCOMPARE(m_informations.size(), 1);
+        QVERIFY(m_informations.first().contains(QStringLiteral("\r\n")));
+        QVERIFY(!commands.isPasteEnabled());
+
+        select({"a.txt"});
+        commands.ActionCouperExecute();
+        m_selection.clear();
+        commands.ActionCopierExecute();
+        QVERIFY(commands.isPasteEnabled());
+        QCOMPARE(commands.clipboard().operations(), QStringList{"2"});
+    }
+
+    void clipboardListsAndEscape()
+    {
+        TTransferCommands commands(host());
+        QSignalSpy enabled(&commands, &TTransferCommands::pasteEnabledChanged);
+        select({"a.txt", "folder/", "b.txt"});
+        commands.ActionCopierExecute();
+        QCOMPARE(commands.clipboard().paths(),
+                 QStringList({m_folder + "/a.txt", m_folder + "/folder", m_folder + "/b.txt"}));
+        QCOMPARE(commands.clipboard().operations(), QStringList({"1", "1", "1"}));
+        QCOMPARE(commands.clipboard().kinds(), QStringList({"1", "2", "1"}));
+        select({"b.txt"});
+        commands.ActionCouperExecute();   // replaces what was pending
+        QCOMPARE(commands.clipboard().paths(), QStringList{m_folder + "/b.txt"});
+        QCOMPARE(commands.clipboard().operations(), QStringList{"2"});
+
+        QVERIFY(commands.cancelClipboard());
+        QVERIFY(!commands.isPasteEnabled());
+        QVERIFY(!commands.cancelClipboard());
+        QCOMPARE(enabled.size(), 2);
+        QCOMPARE(enabled.at(0).at(0).toBool(), true);
+        QCOMPARE(enabled.at(1).at(0).toBool(), false);
+
+        commands.ActionCollerExecute();   // nothing pending: nothing pasted
+        QVERIFY(snapshot(QFile::encodeName(m_root + "/dst")).isEmpty());
+    }
+
+    void copyThreeFilesChangeFolderPaste()
+    {
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(QFile::encodeName(m_folder + '/' + name), name);
+        TTransferCommands commands(host());
+        select({"a.txt", "b.txt", "c.txt"});
+        commands.ActionCopierExecute();
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+        QCOMPARE(snapshot(QFile::encodeName(m_folder)), snapshot(QFile::encodeName(m_root + "/src")));
+        QVERIFY(!commands.isPasteEnabled());
+        QCOMPARE(m_calls, QStringList{"refreshList"});
+        QVERIFY(m_warnings.isEmpty());
+        QVERIFY(m_questions.isEmpty());   // no clash, no question
+    }
+
+    void pasteIntoOwnSubfolderIsRefused()
+    {
+        writeFile(QFile::encodeName(m_folder + "/tree/sub/f.txt"), "f");
+        const auto before = snapshot(QFile::encodeName(m_root));
+        TTransferCommands commands(host());
+        select({"tree/"});
+        commands.ActionCouperExecute();
+        m_folder += QStringLiteral("/tree/sub");
+        commands.ActionCollerExecute();
+        QCOMPARE(m_warnings.size(), 1);
+        QCOMPARE(snapshot(QFile::encodeName(m_root)), before);
+        QVERIFY(!commands.isPasteEnabled());
+        QCOMPARE(m_calls, QStringList({"light off", "refreshList"}));
+    }
+
+    // The originals archive before a paste that replaces two files and a folder.
+    void originalsArchive_data()
+    {
+        QTest::addColumn<int>("option");         // CheckZIP.Checked, -1 absent
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("clash");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("option on, Yes") << 1 << true << true << 1 << true;
+        QTest::newRow("option absent, Yes") << -1 << true << true << 1 << true;
+        QTest::newRow("option on, No") << 1 << false << true << 1 << false;
+        QTest::newRow("option off") << 0 << true << true << 0 << false;
+        QTest::newRow("option on, no clash") << 1 << true << false << 0 << false;
+    }
+    void originalsArchive()
+    {
+        QFETCH(int, option);
+        QFETCH(bool, answer);
+        QFETCH(bool, clash);
+        QFETCH(int, questions);
+        QFETCH(bool, archive);
+        setZipOption(option);
+        m_answer = answer;
+        const QByteArray src = QFile::encodeName(m_folder);
+        const QByteArray dst = QFile::encodeName(m_root + "/dst");
+        writeFile(src + "/one.txt", "new one");
+        writeFile(src + "/two.txt", "new two");
+        writeFile(src + "/Dir/inner.txt", "new inner");
+        if (clash) {
+            writeFile(dst + "/one.txt", "old one");
+            writeFile(dst + "/two.txt", "old two");
+            writeFile(dst + "/Dir/inner.txt", "old inner");
+            writeFile(dst + "/Dir/only-old.txt", "only in the old folder");
+        }
+        TTransferCommands commands(host());
+        select({"one.txt", "two.txt", "Dir/"});
+        commands.ActionCopierExecute();
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+
+        QCOMPARE(m_questions.size(), questions);
+        QCOMPARE(readFile(dst + "/one.txt"), QByteArray("new one"));   // the paste still ran
+        QCOMPARE(readFile(dst + "/Dir/inner.txt"), QByteArray("new inner"));
+        const QStringList zips = QDir(m_folder).entryList({QStringLiteral("_RV-(originaux)*.zip")}, QDir::Files);
+        QCOMPARE(zips.size(), archive ? 1 : 0);
+        QCOMPARE(m_informations.size(), archive ? 1 : 0);   // the folder message
+        if (!archive)
+            return;
+        const QString zipPath = m_folder + '/' + zips.first();
+        QCOMPARE(zipEntries(zipPath), QStringList({"Dir/", "Dir/inner.txt", "Dir/only-old.txt", "one.txt", "two.txt"}));
+        QCOMPARE(zipEntry(zipPath, "one.txt"), QByteArray("old one"));
+        QCOMPARE(zipEntry(zipPath, "two.txt"), QByteArray("old two"));
+        QCOMPARE(zipEntry(zipPath, "Dir/inner.txt"), QByteArray("old inner"));
+        QCOMPARE(zipEntry(zipPath, "Dir/only-old.txt"), QByteArray("only in the old folder"));
+        QVERIFY(m_informations.first().contains(zipPath));
+        QVERIFY(m_informations.first().endsWith(QLatin1String("Dir/")));
+        QVERIFY(m_warnings.isEmpty());
+    }
+
+    void newFolderTakesFreeName()
+    {
+        TTransferCommands commands(host());
+        commands.ActionNouveauDossierExecute();
+        commands.ActionNouveauDossierExecute();
+        QCOMPARE(m_calls, QStringList({"edit tree " + m_folder + "/Nouveau dossier",
+                                       "edit tree " + m_folder + "/Nouveau dossier (2)"}));
+        QVERIFY(QFileInfo(m_folder + "/Nouveau dossier (2)").isDir());
+    }
+
+    void newDocument_data()
+    {
+        QTest::addColumn<QString>("templateName");   // empty: the empty text document
+        QTest::addColumn<QStringList>("created");
+        QTest::newRow("template") << QStringLiteral("Lettre.odt")
+                                  << QStringList({"Lettre.odt", "Lettre (2).odt"});
+        QTest::newRow("empty text document") << QString()
+                                             << QStringList({"Nouveau document texte.txt", "Nouveau document texte (2).txt"});
+    }
+    void newDocument()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(QStringList, created);
+        const QString templates = qEnvironmentVariable("HOME") + QStringLiteral("/Modèles");
+        QDir().mkpath(templates);
+        writeFile(QFile::encodeName(templates + "/Lettre.odt"), "template content");
+        writeFile(QFile::encodeName(templates + "/.hidden"), "not offered");
+        QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_TEMPLATES_DIR=\"$HOME/Mod\xc3\xa8les\"\n");
+        dirs.close();
+
+        TTransferCommands commands(host());
+        QStringList offered;
+        commands.setMenuChooser([&](const QStringList &list, const QPoint &) {
+            offered = list;
+            return templateName.isEmpty() ? QString() : templates + '/' + templateName;
+        });
+        commands.ActionNouveauFichierExecute();
+        commands.ActionNouveauFichierExecute();
+        QCOMPARE(offered, QStringList{templates + "/Lettre.odt"});
+        QStringList expectedCalls;
+        for (const QString &name : created)
+            expectedCalls << "refreshList" << "edit list " + m_folder + '/' + name;
+        QCOMPARE(m_calls, expectedCalls);
+        QCOMPARE(readFile(QFile::encodeName(m_folder + '/' + created.last())),
+                 templateName.isEmpty() ? QByteArray() : QByteArray("template content"));
+    }
+
+    void deleteAsksAndRefreshes_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("refused") << false;
+    }
+    void deleteAsksAndRefreshes()
+    {
+        QFETCH(bool, answer);
+        m_answer = answer;
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(QFile::encodeName(m_folder + '/' + name), name);
+        TTransferCommands commands(host());
+        commands.ActionSupprimerExecute();   // nothing selected: nothing at all
+        QVERIFY(m_questions.isEmpty() && m_calls.isEmpty());
+
+        select({"a.txt", "b.txt", "c.txt"});
+        commands.ActionSupprimerExecute();
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY(m_questions.first().contains(QLatin1String("3")));
+        QCOMPARE(m_calls, QStringList({"light on", "refreshAll", "light off", "clearSelectionPane"}));
+        if (!answer) {
+            QCOMPARE(snapshot(QFile::encodeName(m_folder)).size(), 3);
+            return;
+        }
+        // Every item either went to the (sandboxed) trash or is named in one error message.
+        const int left = snapshot(QFile::encodeName(m_folder)).size();
+        QCOMPARE(m_warnings.size(), left ? 1 : 0);
+        if (left)
+            QCOMPARE(m_warnings.first().count(m_folder), left);
+    }
+
+private:
+    TransferHost host()
+    {
+        TransferHost h;
+        h.currentFolder = [this] { return m_folder; };
+        h.selection = [this] { return m_selection; };
+        h.refreshList = [this] { m_calls << QStringLiteral("refreshList"); };
+        h.refreshAll = [this] { m_calls << QStringLiteral("refreshAll"); };
+        h.clearSelectionPane = [this] { m_calls << QStringLiteral("clearSelectionPane"); };
+        h.setNotifierLight = [this](bool on) { m_calls << (on ? QStringLiteral("light on") : QStringLiteral("light off")); };
+        h.editNewItem = [this](const QString &path, bool inTree) {
+            m_calls << (inTree ? QStringLiteral("edit tree ") : QStringLiteral("edit list ")) + path;
+        };
+        return h;
+    }
+    // Names in the current folder; a trailing "/" marks a folder.
+    void select(const QStringList &names)
+    {
+        m_selection.clear();
+        for (QString name : names) {
+            const bool folder = name.endsWith(QLatin1Char('/'));
+            if (folder)
+                name.chop(1);
+            m_selection.append({m_folder + '/' + name, folder});
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root, m_folder;
+    QList<SelectedItem> m_selection;
+    QStringList m_questions, m_warnings, m_informations, m_calls;
+    bool m_answer = true;
+};
+
+RV_TEST_MAIN(tst_TransferCommands)
+#include "tst_transfercommands.moc"
