@@ -255,7 +255,9 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
             emptied = renameAndRemoveAt(sub, shredJoin(dirPath, final), e.name) && emptied;
         if (pf::removeFolderAt(dir, final))
             return true;
-        if (emptied)   // a folder whose entries stayed is explained by them
+        // A folder whose entries stayed is explained by them, unless it moved: then the
+        // user must learn where to find them.
+        if (emptied || final != original.mid(original.lastIndexOf('/') + 1))
             leftAs(pf::errorText());
         return false;
     }
