@@ -176,8 +176,12 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const QString &path, bool silen
             report(progress);
         cancelled = cancelled || isCancelled();
     }
-    if (!failed && !cancelled)
+    if (!failed && !cancelled) {
         fillAndOverwrite(freeBytes);
+        progress.position = startFree - pf::filesystemFacts(work).available;
+        if (!silent)
+            report(progress);
+    }
     cancelled = cancelled || isCancelled();
 
     // Everything goes, whatever happened above.
