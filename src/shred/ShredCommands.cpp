@@ -137,18 +137,23 @@ QString ShredQuestion(const QList<ShredSelectionItem> &selection)
     return mainText("StrBroyerSelection");
 }
 
+QStringList ShredOrder(const QStringList &paths)
+{
+    QStringList sorted = paths;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    std::reverse(sorted.begin(), sorted.end());
+    return sorted;
+}
+
 QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
                                    QWidget *parent)
 {
-    QStringList sorted = paths;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    std::reverse(sorted.begin(), sorted.end());   // the last of the sorted list goes first
     const TShredMethod method = methodIndex >= 0 && methodIndex <= 5
                                     ? TShredMethod(methodIndex)
                                     : smPseudorandom;
-    return runWithProgress(ShredWorker::Kind::Shred, sorted, method, parent, posX, posY).failures;
+    return runWithProgress(ShredWorker::Kind::Shred, ShredOrder(paths), method, parent, posX, posY).failures;
 }
 
 void ActionShredderExecute(const ShredCommandHost &host)

@@ -60,6 +60,10 @@ QString ShredMethodCaption(int index);
 // text for it.
 QString ShredQuestion(const QList<ShredSelectionItem> &selection);
 
+// The order in which a selection is shredded: its paths sorted case-insensitively, then
+// taken from the last to the first.
+QStringList ShredOrder(const QStringList &paths);
+
 // Shreds the paths (sorted, then taken from the last to the first) behind one progress
 // window placed at posX/posY; returns what the engine could not overwrite or remove.
 QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
