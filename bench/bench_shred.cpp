@@ -1,4 +1,5 @@
-// rvbench shred FILE METHOD: shreds a file or a folder tree with method 0..5.
+// rvbench shred [--keep] FILE METHOD: shreds a file or a folder tree with method 0..5; with
+// --keep a file is only overwritten (no renames, no removal), to compare with in-place tools.
 // rvbench wipe PATH: wipes the free space of the volume holding PATH.
 #include "rvbench.h"
 
@@ -10,17 +11,22 @@
 int benchShred(const QStringList &args)
 {
     QTextStream out(stdout);
+    QStringList rest = args;
+    const bool keep = rest.removeAll(QStringLiteral("--keep")) > 0;
     bool ok = false;
-    const int method = args.value(1).toInt(&ok);
-    if (args.size() != 2 || !ok || method < 0 || method > 5) {
-        QTextStream(stderr) << "usage: rvbench shred FILE METHOD (0 to 5)\n";
+    const int method = rest.value(1).toInt(&ok);
+    if (rest.size() != 2 || !ok || method < 0 || method > 5) {
+        QTextStream(stderr) << "usage: rvbench shred [--keep] FILE METHOD (0 to 5)\n";
         return 2;
     }
     TShredder shredder;
     shredder.IntMethod = TShredMethod(method);
     QElapsedTimer timer;
     timer.start();
-    shredder.DestroyFileOrDir(args[0], true);
+    if (keep)
+        shredder.OverwriteFilePasses(rest[0], true, true);
+    else
+        shredder.DestroyFileOrDir(rest[0], true);
     const double seconds = timer.nsecsElapsed() / 1e9;
     out << "engine=shred bytes=" << shredder.bytesWritten()
         << " passes=" << ShredMethodPasses(shredder.IntMethod, shredder.IntPasses)
