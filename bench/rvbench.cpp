@@ -14,6 +14,8 @@ int main(int argc, char *argv[])
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
         {QStringLiteral("settings"), benchSettings},
         {QStringLiteral("transfer"), benchTransfer},
+        {QStringLiteral("shred"), benchShred},
+        {QStringLiteral("wipe"), benchWipe},
     };
     QStringList args = app.arguments().mid(1);
     const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());

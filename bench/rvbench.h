@@ -4,3 +4,5 @@
 // Each subcommand takes its arguments (after the subcommand's name) and returns the exit code.
 int benchSettings(const QStringList &args);
 int benchTransfer(const QStringList &args);
+int benchShred(const QStringList &args);
+int benchWipe(const QStringList &args);

@@ -1,0 +1,322 @@
+#include "FileAt.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <stdio.h>   // renameat2 (glibc 2.28+)
+
+namespace rv::platform {
+
+Fd &Fd::operator=(Fd &&other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int Fd::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void Fd::reset()
+{
+    if (m_fd >= 0) {
+        const int saved = errno;   // a close must not hide the error the caller looks at
+        ::close(m_fd);
+        errno = saved;
+    }
+    m_fd = -1;
+}
+
+namespace {
+
+EntryType typeOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryType::File;
+    if (S_ISDIR(mode))
+        return EntryType::Folder;
+    if (S_ISLNK(mode))
+        return EntryType::Link;
+    return EntryType::Other;
+}
+
+EntryInfo infoOf(const struct stat &st)
+{
+    EntryInfo info;
+    info.type = typeOfMode(st.st_mode);
+    info.size = st.st_size;
+    info.mode = st.st_mode & 07777;
+    info.device = st.st_dev;
+    return info;
+}
+
+// Opens a regular file only: O_NOFOLLOW refuses a link, O_NONBLOCK keeps a pipe from
+// blocking the open, and the fstat check refuses whatever else was there (a device, a pipe).
+Fd openChecked(int dirfd, const char *name, int flags)
+{
+    Fd fd(::openat(dirfd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd.isValid())
+        return fd;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return Fd();
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return Fd();
+    }
+    // Back to blocking writes for a regular file (O_NONBLOCK is meaningless there, but keep
+    // the descriptor plain).
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+Fd openWithDirectFallback(int dirfd, const char *name, int flags, bool *direct)
+{
+    if (direct && *direct) {
+        Fd fd = openChecked(dirfd, name, flags | O_DIRECT);
+        if (fd.isValid() || errno != EINVAL)
+            return fd;
+        *direct = false;   // tmpfs and a few others refuse O_DIRECT with EINVAL
+        if (flags & O_EXCL)
+            flags &= ~(O_CREAT | O_EXCL);   // the failed open may have created it already
+        Fd again = openChecked(dirfd, name, flags);
+        if (!again.isValid() && errno == ENOENT && (flags & O_CREAT) == 0)
+            return openChecked(dirfd, name, flags | O_CREAT | O_EXCL);
+        return again;
+    }
+    return openChecked(dirfd, name, flags);
+}
+
+} // namespace
+
+Fd openFolder(const QByteArray &path)
+{
+    return Fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+Fd openFolderAt(const Fd &dir, const QByteArray &name)
+{
+    return Fd(::openat(dir.get(), name.constData(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+EntryInfo entryInfoAt(const Fd &dir, const QByteArray &name)
+{
+    struct stat st;
+    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return infoOf(st);
+}
+
+EntryInfo entryInfo(const Fd &fd)
+{
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return {};
+    return infoOf(st);
+}
+
+bool listFolder(const Fd &dir, QList<DirEntry> &entries)
+{
+    // fdopendir takes the descriptor over: give it a duplicate so 'dir' stays usable.
+    const int copy = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    DIR *d = ::fdopendir(copy);
+    if (!d) {
+        ::close(copy);
+        return false;
+    }
+    ::rewinddir(d);
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent *e = ::readdir(d);
+        if (!e) {
+            ok = errno == 0;
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        DirEntry entry;
+        entry.name = QByteArray(e->d_name);
+        switch (e->d_type) {
+        case DT_REG: entry.type = EntryType::File; break;
+        case DT_DIR: entry.type = EntryType::Folder; break;
+        case DT_LNK: entry.type = EntryType::Link; break;
+        case DT_UNKNOWN: entry.type = entryInfoAt(dir, entry.name).type; break;
+        default: entry.type = EntryType::Other; break;
+        }
+        entries.append(entry);
+    }
+    const int saved = errno;
+    ::closedir(d);
+    errno = saved;
+    return ok;
+}
+
+bool makeOwnerWritable(const Fd &dir, const QByteArray &name, EntryType type)
+{
+    if (type != EntryType::File && type != EntryType::Folder)
+        return true;
+    const EntryInfo info = entryInfoAt(dir, name);
+    if (info.type != type)
+        return false;
+    const unsigned wanted = type == EntryType::Folder ? (S_IRWXU) : (S_IRUSR | S_IWUSR);
+    if ((info.mode & wanted) == wanted)
+        return true;
+    return ::fchmodat(dir.get(), name.constData(), info.mode | wanted, 0) == 0;
+}
+
+Fd openRegularForWrite(const Fd &dir, const QByteArray &name, bool *direct)
+{
+    return openWithDirectFallback(dir.get(), name.constData(), O_RDWR, direct);
+}
+
+Fd createExclusive(const Fd &dir, const QByteArray &name, bool *direct)
+{
+    return openWithDirectFallback(dir.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL,
+                                  direct);
+}
+
+bool clearDirect(const Fd &fd)
+{
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    return flags >= 0 && ::fcntl(fd.get(), F_SETFL, flags & ~O_DIRECT) == 0;
+}
+
+qint64 writeAt(const Fd &fd, const char *data, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd.get(), data + done, size_t(length - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+qint64 readAt(const Fd &fd, char *data, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd.get(), data + done, size_t(length - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+bool syncData(const Fd &fd)
+{
+    return ::fdatasync(fd.get()) == 0;
+}
+
+bool truncateTo(const Fd &fd, qint64 size)
+{
+    return ::ftruncate(fd.get(), off_t(size)) == 0;
+}
+
+bool setTimes(const Fd &fd, qint64 secondsSinceEpoch)
+{
+    const timespec times[2] = {{time_t(secondsSinceEpoch), 0}, {time_t(secondsSinceEpoch), 0}};
+    return ::futimens(fd.get(), times) == 0;
+}
+
+bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch)
+{
+    const timespec times[2] = {{time_t(secondsSinceEpoch), 0}, {time_t(secondsSinceEpoch), 0}};
+    return ::utimensat(dir.get(), name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool renameNoReplace(const Fd &dir, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(dir.get(), from.constData(), dir.get(), to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A filesystem without RENAME_NOREPLACE: a hard link fails on an existing target, then
+    // the old name goes. Folders cannot be linked; they are left under their name.
+    if (::linkat(dir.get(), from.constData(), dir.get(), to.constData(), 0) != 0)
+        return false;
+    return ::unlinkat(dir.get(), from.constData(), 0) == 0;
+}
+
+bool removeFileAt(const Fd &dir, const QByteArray &name)
+{
+    return ::unlinkat(dir.get(), name.constData(), 0) == 0;
+}
+
+bool removeFolderAt(const Fd &dir, const QByteArray &name)
+{
+    return ::unlinkat(dir.get(), name.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool makeFolderAt(const Fd &dir, const QByteArray &name)
+{
+    return ::mkdirat(dir.get(), name.constData(), 0700) == 0;
+}
+
+FsFacts filesystemFacts(const Fd &fd)
+{
+    FsFacts facts;
+    struct statvfs sv;
+    if (::fstatvfs(fd.get(), &sv) != 0)
+        return facts;
+    const qint64 unit = sv.f_frsize ? qint64(sv.f_frsize) : qint64(sv.f_bsize);
+    facts.blockSize = unit > 0 ? unit : 1;
+    facts.available = qint64(sv.f_bavail) * facts.blockSize;
+    facts.nameMax = sv.f_namemax > 0 ? qint64(sv.f_namemax) : 255;
+    facts.valid = true;
+    return facts;
+}
+
+bool canWriteFolder(const Fd &dir)
+{
+    return ::faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+int pathLimit()
+{
+    return PATH_MAX;
+}
+
+QString errorText()
+{
+    return errorText(errno);
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int lastError()
+{
+    return errno;
+}
+
+} // namespace rv::platform

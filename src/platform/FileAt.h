@@ -1,0 +1,122 @@
+#pragma once
+// Files reached through directory descriptors: entry names are bytes (a name that is not
+// valid UTF-8 is acted upon by its real bytes) and every call is relative to an open folder,
+// so a tree deeper than the system's path limit can still be walked and changed. Symbolic
+// links are never followed: a link is an entry of its own.
+//
+// Every function returns false (or an invalid Fd) on failure and leaves the OS error number
+// in errno; errorText() turns it into a message. Safe to call from any thread.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace rv::platform {
+
+// An owned file descriptor, closed when it goes out of scope.
+class Fd
+{
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
+    Fd &operator=(Fd &&other) noexcept;
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    int release();
+    void reset();
+
+private:
+    int m_fd = -1;
+};
+
+enum class EntryType { Missing, File, Folder, Link, Other };
+
+struct EntryInfo
+{
+    EntryType type = EntryType::Missing;
+    qint64 size = 0;
+    unsigned mode = 0;        // permission bits
+    quint64 device = 0;       // st_dev
+};
+
+struct DirEntry
+{
+    QByteArray name;
+    EntryType type = EntryType::Other;
+};
+
+// The folder at 'path' (absolute or relative to the working folder), opened for listing and
+// for the *At calls. A final link in 'path' is not followed.
+Fd openFolder(const QByteArray &path);
+// The subfolder 'name' of 'dir'; fails on a link.
+Fd openFolderAt(const Fd &dir, const QByteArray &name);
+
+// What 'name' in 'dir' is, without following a link. type Missing when it does not exist
+// (or cannot be reached).
+EntryInfo entryInfoAt(const Fd &dir, const QByteArray &name);
+// Same for an open descriptor.
+EntryInfo entryInfo(const Fd &fd);
+
+// The entries of 'dir' in the order the system gives them, "." and ".." left out, hidden
+// ones included. False when the folder cannot be read (the list then holds what was read).
+bool listFolder(const Fd &dir, QList<DirEntry> &entries);
+
+// Adds the owner's write permission (and, for folders, read and search) so that the entry can
+// be overwritten, listed and emptied. Links are left alone.
+bool makeOwnerWritable(const Fd &dir, const QByteArray &name, EntryType type);
+
+// Opens the regular file 'name' of 'dir' for reading and writing. With 'direct' the writes
+// bypass the page cache (O_DIRECT); when the filesystem refuses that, the file is opened
+// buffered and *direct is set to false. Fails (ELOOP, EINVAL) on a link or anything that is
+// not a regular file: a device node or a pipe is never opened for writing.
+Fd openRegularForWrite(const Fd &dir, const QByteArray &name, bool *direct);
+// Creates 'name' in 'dir' (it must not exist) for reading and writing, same 'direct' rule.
+Fd createExclusive(const Fd &dir, const QByteArray &name, bool *direct);
+// Turns direct I/O on an open descriptor off (for a write the filesystem refuses unaligned).
+bool clearDirect(const Fd &fd);
+
+// pwrite until 'length' bytes are written or an error; returns the bytes written, -1 on an
+// error before the first byte. A write that returns 0 (device full) ends the loop.
+qint64 writeAt(const Fd &fd, const char *data, qint64 length, qint64 offset);
+// Reads up to 'length' bytes at 'offset'; -1 on error.
+qint64 readAt(const Fd &fd, char *data, qint64 length, qint64 offset);
+bool syncData(const Fd &fd);
+bool truncateTo(const Fd &fd, qint64 size);
+// Sets the access and modification times (seconds since the epoch, UTC).
+bool setTimes(const Fd &fd, qint64 secondsSinceEpoch);
+// Sets the times of a link itself.
+bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch);
+
+// Renames within one folder; never replaces an existing entry (fails with EEXIST).
+bool renameNoReplace(const Fd &dir, const QByteArray &from, const QByteArray &to);
+bool removeFileAt(const Fd &dir, const QByteArray &name);
+bool removeFolderAt(const Fd &dir, const QByteArray &name);
+bool makeFolderAt(const Fd &dir, const QByteArray &name);
+
+struct FsFacts
+{
+    qint64 blockSize = 1;      // allocation unit (f_frsize), at least 1
+    qint64 available = -1;     // bytes this user can still fill; -1 when unknown
+    qint64 nameMax = 255;      // longest name in bytes
+    bool valid = false;
+};
+FsFacts filesystemFacts(const Fd &fd);
+
+// True when the process may create entries in the folder.
+bool canWriteFolder(const Fd &dir);
+
+// The longest path the system accepts in one call, in bytes (PATH_MAX).
+int pathLimit();
+
+// The last OS error (errno) as a text.
+QString errorText();
+QString errorText(int error);
+int lastError();
+
+} // namespace rv::platform

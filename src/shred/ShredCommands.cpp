@@ -1,0 +1,258 @@
+#include "ShredCommands.h"
+
+#include "Formatting.h"
+#include "RVProgressDialog.h"
+#include "SettingsKey.h"
+#include "ShredWorker.h"
+#include "Volumes.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kMain = QStringLiteral("FenetrePrincipale");
+const QString kOwn = QStringLiteral("Broyage");
+const int kShowDelayMs = 400;     // a shred that ends sooner shows no window at all
+const int kListedFailures = 25;   // beyond that the message counts the rest
+
+QString mainText(const char *key)
+{
+    return appText(kMain, QString::fromLatin1(key));
+}
+
+QString ownText(const char *key, const char *fallback)
+{
+    const QString text = appText(kOwn, QString::fromLatin1(key));
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+bool s_running = false;   // the commands do not nest (the progress window leaves the window usable)
+
+// Runs one job on a worker thread behind one progress window and waits for it, the event
+// loop running meanwhile. If the application quits in between, the job is cancelled and
+// waited for, so nothing is left writing behind the program's back.
+ShredResult runWithProgress(ShredWorker::Kind kind, const QStringList &paths, TShredMethod method,
+                            QWidget *parent, int posX, int posY)
+{
+    std::atomic<bool> cancel{false};
+    TRVProgressDialog dialog(parent);
+    dialog.setShowTimeRemaining(true);
+    if (posX > 0 || posY > 0)
+        dialog.move(posX > 0 ? posX : dialog.x(), posY > 0 ? posY : dialog.y());
+    QObject::connect(&dialog, &TRVProgressDialog::cancelRequested, &dialog, [&cancel] { cancel = true; });
+
+    QThread thread;
+    ShredWorker worker(kind, paths, method, cancel);
+    worker.moveToThread(&thread);
+    ShredResult result;
+    bool done = false;
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::started, &worker, &ShredWorker::run);
+    QObject::connect(&worker, &ShredWorker::progress, &dialog, [&dialog](const ShredProgress &p) {
+        if (p.newFile)
+            dialog.restartEstimate();
+        dialog.setTitle(p.caption);
+        dialog.setI64Min(p.minimum);
+        dialog.setI64Max(p.maximum);
+        dialog.setI64Position(p.position);
+    });
+    QObject::connect(&worker, &ShredWorker::finished, &loop, [&](const ShredResult &r) {
+        result = r;
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kShowDelayMs, &dialog, [&dialog] { dialog.show(); });
+    thread.start();
+    if (!done)
+        loop.exec();
+    if (!done)
+        cancel = true;
+    thread.quit();
+    thread.wait();
+    return result;
+}
+
+QString failureMessage(const QList<ShredFailure> &failures)
+{
+    QStringList lines;
+    for (int i = 0; i < failures.size() && i < kListedFailures; ++i)
+        lines << failures[i].path + QStringLiteral(" — ") + failures[i].reason;
+    if (failures.size() > kListedFailures)
+        lines << ownText("StrEtAutres", "... et %1 autres").arg(failures.size() - kListedFailures);
+    return ownText("StrNonBroyes",
+                   "Ces éléments n'ont pas pu être écrasés ou supprimés :")
+           + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+ShredDialogs &shredDialogs()
+{
+    static ShredDialogs dialogs{
+        [](QWidget *parent, const QString &text) {
+            return QMessageBox::warning(parent, QApplication::applicationDisplayName(), text,
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   == QMessageBox::Yes;
+        },
+        [](QWidget *parent, const QString &text) {
+            QMessageBox::warning(parent, QApplication::applicationDisplayName(), text);
+        },
+        [](QWidget *parent, const QString &text, bool error) {
+            if (error)
+                QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+            else
+                QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+        }};
+    return dialogs;
+}
+
+QString ShredMethodCaption(int index)
+{
+    switch (index) {
+    case 0: return QStringLiteral("Zeros (1 passe)");
+    case 1: return QStringLiteral("Pseudorandom data  (1 passe)");
+    case 2: return QStringLiteral("RCMP (DSX) (3 passes)");
+    case 3: return QStringLiteral("US DoD 5220.22-M (E) (3 passes)");
+    case 4: return QStringLiteral("US DoD 5220.22-M (ECE) (7 passes)");
+    case 5: return QStringLiteral("Gutmann (35 passes)");
+    default: return QString();
+    }
+}
+
+QString ShredQuestion(const QList<ShredSelectionItem> &selection)
+{
+    if (selection.isEmpty())
+        return QString();
+    if (selection.size() == 1) {
+        const QString caption = QFileInfo(selection.first().path).fileName();
+        return mainText("StrBroyerFichier") + QLatin1Char(' ') + caption + QStringLiteral("\" ?");
+    }
+    return mainText("StrBroyerSelection");
+}
+
+QStringList ShredOrder(const QStringList &paths)
+{
+    QStringList sorted = paths;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    std::reverse(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
+                                   QWidget *parent)
+{
+    const TShredMethod method = methodIndex >= 0 && methodIndex <= 5
+                                    ? TShredMethod(methodIndex)
+                                    : smPseudorandom;
+    return runWithProgress(ShredWorker::Kind::Shred, ShredOrder(paths), method, parent, posX, posY).failures;
+}
+
+void ActionShredderExecute(const ShredCommandHost &host)
+{
+    const auto resetPanes = [&host] {
+        if (host.resetStatusPanes)
+            host.resetStatusPanes(mainText("StrTailleDossier"));
+    };
+    if (s_running) {
+        QApplication::beep();
+        return;
+    }
+    const int posX = host.frame.left() + host.frame.width() / 3;
+    const int posY = host.frame.top() + host.frame.height() / 2;
+    if (!host.startupDone && !host.closing) {
+        shredDialogs().inform(host.parent, mainText("StrModuleIntrouvable2") + QLatin1Char('\n')
+                                               + mainText("StrReinstallation"), false);
+        if (host.quit)
+            host.quit();
+        resetPanes();
+        return;   // nothing is shredded by a program that is quitting
+    }
+    const QString question = ShredQuestion(host.selection);
+    int index = 1;
+    const bool read = settingsGuard([&index] {
+        SettingsKey key(SettingsKey::Access::ReadOnly);
+        if (key.openKey(QStringLiteral("Preferences"), false))
+            index = key.readInteger(QStringLiteral("ComboShredderMethod.ItemIndex"));
+    });
+    if (!read) {
+        resetPanes();
+        return;
+    }
+    if (!question.isEmpty()
+        && shredDialogs().askYesNo(host.parent, question + QLatin1Char('\n') + ShredMethodCaption(index))
+        && !host.selection.isEmpty()) {
+        QStringList paths;
+        for (const ShredSelectionItem &item : host.selection)
+            paths << item.path;
+        s_running = true;
+        if (host.setListBusy)
+            host.setListBusy(true);
+        if (host.suspendList)
+            host.suspendList(true);
+        const QList<ShredFailure> failures = ShredSelection(posX, posY, paths, index, host.parent);
+        if (host.suspendList)
+            host.suspendList(false);
+        if (host.setListBusy)
+            host.setListBusy(false);
+        s_running = false;
+        if (!failures.isEmpty())
+            shredDialogs().warn(host.parent, failureMessage(failures));
+    }
+    resetPanes();
+}
+
+TShredOutcome WipeDriveFreeSpace(const QString &path, QWidget *parent)
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    s_running = true;
+    const TShredOutcome outcome =
+        runWithProgress(ShredWorker::Kind::Wipe, {path}, smUSDOD_E, parent, 0, 0).outcome;
+    s_running = false;
+    QApplication::restoreOverrideCursor();
+    switch (outcome) {
+    case soFailed:
+        shredDialogs().inform(parent, QStringLiteral("Une erreur s'est produite pendant l'opération."), true);
+        break;
+    case soUserCancel:
+        shredDialogs().inform(parent, QStringLiteral("Opération abandonnée par l'utilisateur."), false);
+        break;
+    case soDone:
+        shredDialogs().inform(parent, QStringLiteral("L'opération s'est terminée avec succès."), false);
+        break;
+    }
+    return outcome;
+}
+
+void ActionDiskPurgeExecute(const ShredCommandHost &host)
+{
+    if (s_running) {
+        QApplication::beep();
+        return;
+    }
+    // A node without a file-system path has no volume to wipe: refused like no selection.
+    if (host.treeSelectionCount != 1 || host.treeSelectedPath.trimmed().isEmpty()) {
+        shredDialogs().inform(host.parent, mainText("StrEffacerLespaceLib") + QStringLiteral("\n\n")
+                                               + mainText("StrAucunePartitionSel"), false);
+        return;
+    }
+    shredDialogs().warn(host.parent, mainText("StrATTENTION") + QStringLiteral("\n\n")
+                                         + mainText("StrProcedureDangereuse"));
+    // The wipe always overwrites with the three passes of US DoD 5220.22-M (E): say so.
+    const QString caption = ShredMethodCaption(int(smUSDOD_E));
+    const QString volume = rv::platform::volumeOf(host.treeSelectedPath).mountPoint;
+    const QString question = mainText("StrShredPart1") + QLatin1Char(' ')
+                             + (volume.isEmpty() ? host.treeSelectedPath : volume)
+                             + QStringLiteral(" ?\n") + caption + QLatin1Char('\n')
+                             + mainText("StrShredPart2");
+    if (shredDialogs().askYesNo(host.parent, question))
+        WipeDriveFreeSpace(host.treeSelectedPath, host.parent);
+}

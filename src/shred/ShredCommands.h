@@ -1,0 +1,72 @@
+#pragma once
+// The main window's two secure-deletion commands: shredding the selected items and wiping
+// the free space of the volume of the folder selected in the tree. The window hands over
+// what they need through ShredCommandHost; both return when the work is over, the work itself
+// running on a worker thread behind one progress window.
+#include "Shredder.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+struct ShredSelectionItem
+{
+    QString path;       // full path
+    bool isFolder = false;
+};
+
+// The main window's side of the commands.
+struct ShredCommandHost
+{
+    QWidget *parent = nullptr;
+    QRect frame;                        // the main window's place and size
+    bool startupDone = true;
+    bool closing = false;
+    QList<ShredSelectionItem> selection;   // the file list's selection, in list order
+    int treeSelectionCount = 0;
+    QString treeSelectedPath;           // the tree's selected folder; empty for a virtual node
+    std::function<void(bool)> setListBusy;
+    // true: freeze the file list (updates and painting); false: repaint, give the list the
+    // focus and let it update again.
+    std::function<void(bool)> suspendList;
+    // Puts the text into the folder-size pane and clears the selection pane.
+    std::function<void(const QString &folderSizeText)> resetStatusPanes;
+    std::function<void()> quit;
+};
+
+// The message boxes of the commands; tests replace them.
+struct ShredDialogs
+{
+    // A warning with Yes and No; true for Yes.
+    std::function<bool(QWidget *, const QString &)> askYesNo;
+    // A warning with OK.
+    std::function<void(QWidget *, const QString &)> warn;
+    // An information box; error true shows the error icon.
+    std::function<void(QWidget *, const QString &, bool error)> inform;
+};
+ShredDialogs &shredDialogs();
+
+void ActionShredderExecute(const ShredCommandHost &host);
+void ActionDiskPurgeExecute(const ShredCommandHost &host);
+
+// The caption of a method index in confirmations ("Gutmann (35 passes)"); empty out of range.
+QString ShredMethodCaption(int index);
+// The question before a shred; empty when nothing is selected or the language file has no
+// text for it.
+QString ShredQuestion(const QList<ShredSelectionItem> &selection);
+
+// The order in which a selection is shredded: its paths sorted case-insensitively, then
+// taken from the last to the first.
+QStringList ShredOrder(const QStringList &paths);
+
+// Shreds the paths (sorted, then taken from the last to the first) behind one progress
+// window placed at posX/posY; returns what the engine could not overwrite or remove.
+QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
+                                   QWidget *parent);
+// Wipes the free space of the volume holding 'path' and shows the outcome's message.
+TShredOutcome WipeDriveFreeSpace(const QString &path, QWidget *parent);

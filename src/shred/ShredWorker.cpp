@@ -1,0 +1,49 @@
+#include "ShredWorker.h"
+
+ShredWorker::ShredWorker(Kind kind, QStringList paths, TShredMethod method,
+                         const std::atomic<bool> &cancel)
+    : m_kind(kind), m_paths(std::move(paths)), m_method(method), m_cancel(cancel)
+{
+    qRegisterMetaType<ShredProgress>();
+    qRegisterMetaType<ShredResult>();
+}
+
+void ShredWorker::relay(const ShredProgress &state)
+{
+    // A new file's caption must reach the window even inside a burst of small files, so a
+    // pending state keeps its newFile mark until it is sent.
+    const bool newFile = state.newFile || (m_hasPending && m_pending.newFile);
+    m_pending = state;
+    m_pending.newFile = newFile;
+    m_hasPending = true;
+    if (m_sinceEmit.isValid() && m_sinceEmit.elapsed() < 50)
+        return;
+    m_sinceEmit.start();
+    m_hasPending = false;
+    emit progress(m_pending);
+}
+
+void ShredWorker::run()
+{
+    TShredder shredder;
+    shredder.setCancelFlag(&m_cancel);
+    shredder.setProgressCallback([this](const ShredProgress &state) { relay(state); });
+    ShredResult result;
+    if (m_kind == Kind::Wipe) {
+        shredder.IntMethod = smUSDOD_E;
+        result.outcome = shredder.OverwriteDriveFreeSpace(m_paths.value(0));
+    } else {
+        shredder.IntMethod = m_method;
+        for (const QString &path : m_paths) {
+            if (m_cancel.load())
+                break;
+            shredder.DestroyFileOrDir(path);
+        }
+        result.outcome = shredder.FLastIntShredResult;
+    }
+    if (m_hasPending)
+        emit progress(m_pending);
+    result.failures = shredder.failures();
+    result.bytesWritten = shredder.bytesWritten();
+    emit finished(result);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Carries a shred or a wipe onto a worker thread: the engine runs in run(), its progress
+// comes back as queued signals, at most one every 50 ms (the last state of a burst is never
+// lost: it goes out with the next block or at the end).
+#include "Shredder.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+
+struct ShredResult
+{
+    TShredOutcome outcome = soDone;
+    QList<ShredFailure> failures;
+    qint64 bytesWritten = 0;
+};
+Q_DECLARE_METATYPE(ShredProgress)
+Q_DECLARE_METATYPE(ShredResult)
+
+class ShredWorker : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { Shred, Wipe };
+
+    // Shred: 'paths' in the order they are to be shredded. Wipe: paths[0] is on the volume.
+    ShredWorker(Kind kind, QStringList paths, TShredMethod method,
+                const std::atomic<bool> &cancel);
+    void run();
+
+signals:
+    void progress(const ShredProgress &state);
+    void finished(const ShredResult &result);
+
+private:
+    void relay(const ShredProgress &state);
+
+    const Kind m_kind;
+    const QStringList m_paths;
+    const TShredMethod m_method;
+    const std::atomic<bool> &m_cancel;
+    QElapsedTimer m_sinceEmit;
+    ShredProgress m_pending;
+    bool m_hasPending = false;
+};

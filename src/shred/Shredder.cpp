@@ -1,0 +1,499 @@
+#include "Shredder.h"
+
+#include "SubstituteParams.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace pf = rv::platform;
+
+namespace {
+
+const int kPassTable[6] = {-1, -1, 3, 3, 7, 35};
+
+// Passes 5 to 31 of the Gutmann method, three bytes each.
+const unsigned char kGutmann[27][3] = {
+    {0x55, 0x55, 0x55}, {0xAA, 0xAA, 0xAA}, {0x92, 0x49, 0x24}, {0x49, 0x24, 0x92},
+    {0x24, 0x92, 0x49}, {0x00, 0x00, 0x00}, {0x11, 0x11, 0x11}, {0x22, 0x22, 0x22},
+    {0x33, 0x33, 0x33}, {0x44, 0x44, 0x44}, {0x55, 0x55, 0x55}, {0x66, 0x66, 0x66},
+    {0x77, 0x77, 0x77}, {0x88, 0x88, 0x88}, {0x99, 0x99, 0x99}, {0xAA, 0xAA, 0xAA},
+    {0xBB, 0xBB, 0xBB}, {0xCC, 0xCC, 0xCC}, {0xDD, 0xDD, 0xDD}, {0xEE, 0xEE, 0xEE},
+    {0xFF, 0xFF, 0xFF}, {0x92, 0x49, 0x24}, {0x49, 0x24, 0x92}, {0x24, 0x92, 0x49},
+    {0x6D, 0xB6, 0xDB}, {0xB6, 0xDB, 0x6D}, {0xDB, 0x6D, 0xB6}};
+
+const qint64 kAlign = 4096;   // O_DIRECT wants the buffer aligned to the device's block
+
+struct FreeDeleter
+{
+    void operator()(char *p) const { std::free(p); }
+};
+using AlignedBuffer = std::unique_ptr<char, FreeDeleter>;
+
+AlignedBuffer alignedBuffer(qint64 size)
+{
+    const qint64 rounded = (qMax<qint64>(size, 1) + kAlign - 1) / kAlign * kAlign;
+    return AlignedBuffer(static_cast<char *>(std::aligned_alloc(size_t(kAlign), size_t(rounded))));
+}
+
+// 1 January 1980, midnight, local time: the date every shredded entry ends with.
+qint64 shredEpochSeconds()
+{
+    return QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+QString decoded(const QByteArray &path)
+{
+    return QFile::decodeName(path);
+}
+
+// Splits "/a/b/c" into "/a/b" and "c"; "c" into "." and "c".
+void splitPath(QByteArray path, QByteArray &folder, QByteArray &name)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? QByteArray("/") : path.left(slash);
+        name = path.mid(slash + 1);
+    }
+}
+
+bool isWalkableName(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != "..";
+}
+
+} // namespace
+
+QByteArray shredJoin(const QByteArray &folder, const QByteArray &name)
+{
+    if (folder.endsWith('/'))
+        return folder + name;
+    return folder + '/' + name;
+}
+
+QString ShredMethodTitle(TShredMethod method)
+{
+    switch (method) {
+    case smZero: return QStringLiteral("Zeros");
+    case smPseudorandom: return QStringLiteral("Pseudorandom data");
+    case smRCMP: return QStringLiteral("RCMP (DSX)");
+    case smUSDOD_E: return QStringLiteral("US DoD 5220.22-M (E)");
+    case smUSDOD_ECE: return QStringLiteral("US DoD 5220.22-M (ECE)");
+    case smGutmann: return QStringLiteral("Gutmann (35 pass)");
+    }
+    return QString();
+}
+
+int ShredMethodPasses(TShredMethod method, int intPasses)
+{
+    const int index = int(method);
+    if (index < 0 || index > 5)
+        return intPasses;
+    return kPassTable[index] < 0 ? intPasses : kPassTable[index];
+}
+
+quint32 ShredRandom::clockSeed()
+{
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return quint32(quint64(ticks));
+}
+
+TShredder::TShredder()
+    : m_random(ShredRandom::clockSeed()),
+      m_clock([] { return QDateTime::currentDateTime(); }),
+      m_decimal(QLocale::system().decimalPoint().isEmpty()
+                    ? QLatin1Char('.')
+                    : QLocale::system().decimalPoint().at(0))
+{
+}
+
+void TShredder::report(const ShredProgress &progress) const
+{
+    if (m_progress)
+        m_progress(progress);
+}
+
+void TShredder::addFailure(const QByteArray &path, const QString &reason)
+{
+    const QString shown = decoded(path);
+    if (!m_failures.isEmpty() && m_failures.last().path == shown) {
+        m_failures.last().reason += QStringLiteral("; ") + reason;
+        return;
+    }
+    m_failures.append({shown, reason});
+}
+
+void TShredder::PassData(int pass, char *block, qint64 size)
+{
+    auto fill = [&](unsigned char value) { std::memset(block, value, size_t(size)); };
+    auto random = [&] {
+        for (qint64 i = 0; i < size; ++i)
+            block[i] = char(m_random.draw(256));
+    };
+    switch (IntMethod) {
+    case smZero:
+        fill(0x00);
+        break;
+    case smPseudorandom:
+        random();
+        break;
+    case smRCMP:
+        if (pass == 1) {
+            fill(0x00);
+        } else if (pass == 2) {
+            fill(0xFF);
+        } else {
+            // "1,40" (the locale's separator), then the local date and time as 14 digits.
+            const QDateTime now = m_clock();
+            const QByteArray stamp = (QStringLiteral("1") + m_decimal + QStringLiteral("40")
+                                      + now.toString(QStringLiteral("yyyyMMddHHmmss")))
+                                         .toLatin1();
+            for (qint64 i = 0; i < size; ++i)
+                block[i] = stamp[int(i % stamp.size())];
+        }
+        break;
+    case smUSDOD_E:
+    case smUSDOD_ECE:
+        if (pass == 1 || pass == 5)
+            fill(0x00);
+        else if (pass == 2 || pass == 6)
+            fill(0xFF);
+        else if (pass == 4)
+            fill(0x7F);
+        else
+            random();
+        break;
+    case smGutmann:
+        if (pass < 5 || pass > 31) {
+            random();
+        } else {
+            const unsigned char *pattern = kGutmann[pass - 5];
+            for (qint64 i = 0; i < size; ++i)
+                block[i] = char(pattern[i % 3]);
+        }
+        break;
+    }
+}
+
+QByteArray TShredder::RandomLookalikeName(const pf::Fd &folder, const QByteArray &name)
+{
+    QByteArray drawn = name;
+    for (int collisions = 0;;) {
+        bool pointKept = false;
+        for (int i = int(drawn.size()) - 1; i >= 0; --i) {
+            if (!pointKept && drawn[i] == '.') {
+                pointKept = true;
+                continue;
+            }
+            drawn[i] = char('A' + m_random.draw(26));
+        }
+        if (pf::entryInfoAt(folder, drawn).type == pf::EntryType::Missing)
+            return drawn;
+        if (++collisions >= 5)
+            return QByteArray();
+    }
+}
+
+QByteArray TShredder::longName(const QByteArray &dirPath, qint64 nameMax) const
+{
+    qint64 length = qMin<qint64>(249, nameMax);
+    // A path past the system's limit is cut to fit it, ending with the name's last letter.
+    const qint64 limit = pf::pathLimit();
+    if (dirPath.size() + 1 + length > limit)
+        length = qMax<qint64>(1, limit - 1 - dirPath.size() - 1);
+    if (length >= 5)
+        return QByteArray(int(length - 4), 'a') + ".aaa";
+    return QByteArray(int(length), 'a');
+}
+
+bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, QByteArray name)
+{
+    const QByteArray original = shredJoin(dirPath, name);
+    const QByteArray lookalike = RandomLookalikeName(dir, name);
+    if (!lookalike.isEmpty() && pf::renameNoReplace(dir, name, lookalike))
+        name = lookalike;
+
+    QByteArray candidate = name;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        if (pf::entryInfoAt(dir, QByteArray(1, c)).type == pf::EntryType::Missing) {
+            candidate = QByteArray(1, c);
+            break;
+        }
+    }
+    const QByteArray longOne = longName(dirPath, pf::filesystemFacts(dir).nameMax);
+    QByteArray final = name;
+    if (pf::renameNoReplace(dir, name, longOne))
+        final = pf::renameNoReplace(dir, longOne, candidate) ? candidate : longOne;
+
+    const auto leftAs = [&](const QString &why) {
+        QString reason = why;
+        if (final != original.mid(original.lastIndexOf('/') + 1))
+            reason += QStringLiteral(" (%1)").arg(decoded(shredJoin(dirPath, final)));
+        addFailure(original, reason);
+    };
+
+    switch (pf::entryInfoAt(dir, final).type) {
+    case pf::EntryType::Missing:
+        return true;
+    case pf::EntryType::Folder: {
+        bool emptied = true;
+        const pf::Fd sub = pf::openFolderAt(dir, final);
+        QList<pf::DirEntry> entries;
+        if (sub.isValid())
+            pf::listFolder(sub, entries);
+        for (const pf::DirEntry &e : std::as_const(entries))
+            emptied = renameAndRemoveAt(sub, shredJoin(dirPath, final), e.name) && emptied;
+        if (pf::removeFolderAt(dir, final))
+            return true;
+        // A folder whose entries stayed is explained by them, unless it moved: then the
+        // user must learn where to find them.
+        if (emptied || final != original.mid(original.lastIndexOf('/') + 1))
+            leftAs(pf::errorText());
+        return false;
+    }
+    case pf::EntryType::File: {
+        bool direct = false;
+        pf::Fd fd = pf::openRegularForWrite(dir, final, &direct);
+        if (fd.isValid()) {
+            pf::truncateTo(fd, 0);
+            pf::setTimes(fd, shredEpochSeconds());
+            fd.reset();
+        }
+        break;
+    }
+    case pf::EntryType::Link:
+        pf::setTimesAt(dir, final, shredEpochSeconds());
+        break;
+    case pf::EntryType::Other:
+        break;
+    }
+    if (pf::removeFileAt(dir, final))
+        return true;
+    leftAs(pf::errorText());
+    return false;
+}
+
+TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPath,
+                                     const QByteArray &name, bool silent, bool leaveFile)
+{
+    const QByteArray path = shredJoin(dirPath, name);
+    const qint64 cluster = qMax<qint64>(1, pf::filesystemFacts(dir).blockSize);
+    const int passes = ShredMethodPasses(IntMethod, IntPasses);
+    TShredOutcome outcome = soDone;
+    QString reason;
+
+    pf::makeOwnerWritable(dir, name, pf::EntryType::File);
+    bool direct = m_directIO;
+    pf::Fd fd = pf::openRegularForWrite(dir, name, &direct);
+    if (!fd.isValid()) {
+        outcome = soFailed;
+        reason = pf::errorText();
+    } else {
+        const pf::EntryInfo info = pf::entryInfo(fd);
+        // The passes cover the slack up to the end of the last block too.
+        const qint64 rounded = info.type == pf::EntryType::File
+                                   ? (info.size + cluster - 1) / cluster * cluster
+                                   : 0;
+        const qint64 blockSize = qMax(1, IntFileBufferSize);
+        AlignedBuffer block = alignedBuffer(blockSize);
+        ++m_filesOverwritten;
+        for (int pass = 1; pass <= passes && outcome == soDone; ++pass) {
+            ShredProgress progress;
+            progress.caption = SubstituteParams(
+                QStringLiteral("Destruction (%1 passe %2/%3) %4"),
+                {ShredMethodTitle(IntMethod), QString::number(pass), QString::number(passes),
+                 decoded(path)});
+            progress.maximum = rounded;
+            progress.newFile = pass == 1;
+            if (!silent)
+                report(progress);
+            if (isCancelled()) {
+                outcome = soUserCancel;
+                break;
+            }
+            PassData(pass, block.get(), blockSize);
+            qint64 offset = 0;
+            while (offset < rounded) {
+                if (isCancelled()) {
+                    outcome = soUserCancel;
+                    break;
+                }
+                const qint64 chunk = qMin(blockSize, rounded - offset);
+                qint64 written = pf::writeAt(fd, block.get(), chunk, offset);
+                if (written < 0 && direct && pf::lastError() == EINVAL) {
+                    // An unaligned tail: go on through the page cache.
+                    direct = false;
+                    pf::clearDirect(fd);
+                    written = pf::writeAt(fd, block.get(), chunk, offset);
+                }
+                if (written < chunk) {
+                    outcome = soFailed;
+                    reason = written < 0 ? pf::errorText() : pf::errorText(ENOSPC);
+                    break;
+                }
+                offset += written;
+                m_bytesWritten += written;
+                if (!silent) {
+                    progress.newFile = false;
+                    progress.position = offset;
+                    report(progress);
+                }
+            }
+            if (outcome == soFailed)
+                break;
+            // Each pass is on the disk before the next begins.
+            if (!pf::syncData(fd) && outcome == soDone) {
+                outcome = soFailed;
+                reason = pf::errorText();
+            }
+            if (outcome == soDone && m_passHook)
+                m_passHook(decoded(path), pass);
+        }
+        fd.reset();
+    }
+    if (outcome == soFailed)
+        addFailure(path, QStringLiteral("not overwritten: %1").arg(reason));
+    if (!leaveFile)
+        renameAndRemoveAt(dir, dirPath, name);
+    FLastIntShredResult = outcome;
+    return outcome;
+}
+
+void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QByteArray &name,
+                          bool silent)
+{
+    const pf::EntryType type = pf::entryInfoAt(dir, name).type;
+    const QByteArray path = shredJoin(dirPath, name);
+    switch (type) {
+    case pf::EntryType::Missing:
+        return;
+    case pf::EntryType::Folder: {
+        pf::makeOwnerWritable(dir, name, type);
+        const pf::Fd folder = pf::openFolderAt(dir, name);
+        if (!folder.isValid()) {
+            addFailure(path, pf::errorText());
+            return;
+        }
+        shredFilesBelow(folder, path, silent);
+        // A cancelled tree keeps what was not overwritten: removing it now would delete
+        // files without overwriting them.
+        if (!isCancelled())
+            removeFoldersBelow(dir, dirPath, name);
+        return;
+    }
+    case pf::EntryType::File:
+        overwriteAt(dir, dirPath, name, silent, false);
+        return;
+    case pf::EntryType::Link:
+    case pf::EntryType::Other:
+        renameAndRemoveAt(dir, dirPath, name);
+        return;
+    }
+}
+
+void TShredder::shredFilesBelow(const pf::Fd &folder, const QByteArray &path, bool silent)
+{
+    QList<pf::DirEntry> entries;
+    if (!pf::listFolder(folder, entries))
+        addFailure(path, pf::errorText());
+    // The folder's own files first, then those of each subfolder (pre-order).
+    for (const pf::DirEntry &e : std::as_const(entries)) {
+        if (isCancelled())
+            return;
+        if (e.type != pf::EntryType::Folder)
+            destroyAt(folder, path, e.name, silent);
+    }
+    for (const pf::DirEntry &e : std::as_const(entries)) {
+        if (isCancelled())
+            return;
+        if (e.type != pf::EntryType::Folder)
+            continue;
+        pf::makeOwnerWritable(folder, e.name, e.type);
+        const pf::Fd sub = pf::openFolderAt(folder, e.name);
+        if (!sub.isValid()) {
+            addFailure(shredJoin(path, e.name), pf::errorText());
+            continue;
+        }
+        shredFilesBelow(sub, shredJoin(path, e.name), silent);
+    }
+}
+
+void TShredder::removeFoldersBelow(const pf::Fd &parent, const QByteArray &parentPath,
+                                   const QByteArray &name)
+{
+    // Deepest first, the starting folder last.
+    const QByteArray path = shredJoin(parentPath, name);
+    const pf::Fd folder = pf::openFolderAt(parent, name);
+    if (folder.isValid()) {
+        QList<pf::DirEntry> entries;
+        pf::listFolder(folder, entries);
+        for (const pf::DirEntry &e : std::as_const(entries)) {
+            if (e.type == pf::EntryType::Folder)
+                removeFoldersBelow(folder, path, e.name);
+        }
+    }
+    renameAndRemoveAt(parent, parentPath, name);
+}
+
+void TShredder::DestroyFileOrDir(const QString &itemname, bool silent)
+{
+    DestroyFileOrDir(QFile::encodeName(itemname), silent);
+}
+
+void TShredder::DestroyFileOrDir(const QByteArray &itemname, bool silent)
+{
+    QByteArray folder, name;
+    splitPath(itemname, folder, name);
+    if (!isWalkableName(name))
+        return;
+    const pf::Fd dir = pf::openFolder(folder);
+    if (!dir.isValid()) {
+        if (pf::lastError() != ENOENT)
+            addFailure(itemname, pf::errorText());
+        return;
+    }
+    destroyAt(dir, folder, name, silent);
+}
+
+TShredOutcome TShredder::OverwriteFilePasses(const QString &filename, bool silent, bool leaveFile)
+{
+    QByteArray folder, name;
+    splitPath(QFile::encodeName(filename), folder, name);
+    const pf::Fd dir = pf::openFolder(folder);
+    if (!dir.isValid() || !isWalkableName(name)) {
+        FLastIntShredResult = soFailed;
+        return soFailed;
+    }
+    return overwriteAt(dir, folder, name, silent, leaveFile);
+}
+
+bool TShredder::RenameAndRemove(const QString &path)
+{
+    QByteArray folder, name;
+    splitPath(QFile::encodeName(path), folder, name);
+    const pf::Fd dir = pf::openFolder(folder);
+    if (!dir.isValid() || !isWalkableName(name))
+        return false;
+    return renameAndRemoveAt(dir, folder, name);
+}
+
+void TShredder::ShredFolderTree(const QString &folder, bool silent)
+{
+    QByteArray parent, name;
+    splitPath(QFile::encodeName(folder), parent, name);
+    const pf::Fd dir = pf::openFolder(parent);
+    if (!dir.isValid() || !isWalkableName(name)
+        || pf::entryInfoAt(dir, name).type != pf::EntryType::Folder)
+        return;
+    destroyAt(dir, parent, name, silent);
+}

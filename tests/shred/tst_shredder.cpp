@@ -1,0 +1,408 @@
+#include "ShredTestUtil.h"
+#include "Shredder.h"
+#include "TestEnv.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace shredtest;
+namespace pf = rv::platform;
+
+namespace {
+
+// An independent copy of the program's generator: the oracle for the pseudorandom passes.
+struct Lcg
+{
+    quint32 seed;
+    quint8 nextByte()
+    {
+        seed = seed * 134775813u + 1u;
+        return quint8((quint64(seed) * 256u) >> 32);
+    }
+};
+
+QByteArray repeated(const QByteArray &pattern, qint64 size)
+{
+    QByteArray out;
+    out.reserve(int(size));
+    for (qint64 i = 0; i < size; ++i)
+        out.append(pattern[int(i % pattern.size())]);
+    return out;
+}
+
+qint64 blockSizeOf(const QString &path)
+{
+    const pf::Fd fd = pf::openFolder(QFile::encodeName(path));
+    return pf::filesystemFacts(fd).blockSize;
+}
+
+QStringList entriesOf(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class tst_Shredder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void passBytes_data();
+    void passBytes();
+    void gutmannRestartsEveryBlock();
+    void rcmpStampFollowsDecimalSeparator_data();
+    void rcmpStampFollowsDecimalSeparator();
+    void smallFileGrowsToBlock();
+    void lookalikeNames_data();
+    void lookalikeNames();
+    void fiveCollisionsGiveUp();
+    void allSingleLettersTaken();
+    void neverReplacesAnEntry();
+    void cancelDuringSecondPass();
+    void treeWithHiddenReadOnlyFile();
+    void linkIsRemovedNotFollowed();
+    void pipeIsRemovedWithoutOpening();
+    void nonUtf8AndDeepTree();
+    void missingItemIsLeftAlone();
+    void failureIsListed();
+};
+
+// For every method, what each pass leaves on the disk, read back through the pass hook.
+// "00" "FF" "7F": that byte; "R": the generator's bytes; "S": the RCMP stamp; six hex digits:
+// a Gutmann pattern.
+void tst_Shredder::passBytes_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QStringList>("passes");
+    QStringList gutmann = {"R", "R", "R", "R", "555555", "AAAAAA", "924924", "492492", "249249"};
+    for (int v = 0; v <= 0xFF; v += 0x11)
+        gutmann << QString(6, QLatin1Char("0123456789ABCDEF"[v & 0xF]));
+    gutmann << "924924" << "492492" << "249249" << "6DB6DB" << "B6DB6D" << "DB6DB6"
+            << "R" << "R" << "R" << "R";
+    QTest::newRow("zeros") << int(smZero) << QStringList{"00"};
+    QTest::newRow("pseudorandom") << int(smPseudorandom) << QStringList{"R"};
+    QTest::newRow("RCMP") << int(smRCMP) << QStringList{"00", "FF", "S"};
+    QTest::newRow("DoD E") << int(smUSDOD_E) << QStringList{"00", "FF", "R"};
+    QTest::newRow("DoD ECE") << int(smUSDOD_ECE) << QStringList{"00", "FF", "R", "7F", "00", "FF", "R"};
+    QTest::newRow("Gutmann") << int(smGutmann) << gutmann;
+}
+
+void tst_Shredder::passBytes()
+{
+    QFETCH(int, method);
+    QFETCH(QStringList, passes);
+    QCOMPARE(passes.size(), ShredMethodPasses(TShredMethod(method), 1));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("victim.txt");
+    makeTree(dir.path(), {"victim.txt:10000"});
+    const qint64 cluster = blockSizeOf(dir.path());
+    const qint64 rounded = (10000 + cluster - 1) / cluster * cluster;
+
+    TShredder shredder;
+    shredder.IntMethod = TShredMethod(method);
+    shredder.IntFileBufferSize = 65536;
+    shredder.random().setSeed(12345);
+    shredder.setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)); });
+    shredder.setDecimalSeparator(QLatin1Char(','));
+    Lcg lcg{12345};
+    int seen = 0;
+    shredder.setPassHook([&](const QString &path, int pass) {
+        QCOMPARE(path, file);
+        QCOMPARE(pass, seen + 1);
+        const QString kind = passes[seen++];
+        QByteArray expected;
+        if (kind == "R") {
+            for (int i = 0; i < 65536; ++i)   // the whole block is drawn once per pass
+                expected.append(char(lcg.nextByte()));
+            expected = expected.left(int(rounded));
+        } else if (kind == "S") {
+            expected = repeated("1,4020240305060708", rounded);
+        } else {
+            expected = repeated(QByteArray::fromHex(kind.toLatin1()), rounded);
+        }
+        QCOMPARE(readAll(path), expected);
+    });
+    QCOMPARE(shredder.OverwriteFilePasses(file, true, true), soDone);
+    QCOMPARE(seen, passes.size());
+    QVERIFY(shredder.failures().isEmpty());
+}
+
+void tst_Shredder::gutmannRestartsEveryBlock()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"big:2200000"});
+    TShredder shredder;
+    shredder.IntMethod = smGutmann;
+    QByteArray pass7;
+    shredder.setPassHook([&](const QString &path, int pass) {
+        if (pass == 7)
+            pass7 = readAll(path);
+    });
+    shredder.OverwriteFilePasses(dir.filePath("big"), true, true);
+    const QByteArray pattern = QByteArray::fromHex("924924");
+    QVERIFY(pass7.size() >= 2200000);
+    for (int block : {0, 1048576, 2097152}) {
+        QCOMPARE(pass7.mid(block, 3), pattern);
+        QCOMPARE(pass7.mid(block + 3, 3), pattern);
+    }
+    QCOMPARE(pass7.mid(1048575, 2), QByteArray::fromHex("9292"));   // 1048575 % 3 == 0
+}
+
+void tst_Shredder::rcmpStampFollowsDecimalSeparator_data()
+{
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QByteArray>("stamp");
+    QTest::newRow("comma") << QChar(',') << QByteArray("1,4019991231235958");
+    QTest::newRow("point") << QChar('.') << QByteArray("1.4019991231235958");
+}
+
+void tst_Shredder::rcmpStampFollowsDecimalSeparator()
+{
+    QFETCH(QChar, separator);
+    QFETCH(QByteArray, stamp);
+    TShredder shredder;
+    shredder.IntMethod = smRCMP;
+    shredder.setDecimalSeparator(separator);
+    shredder.setClock([] { return QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58)); });
+    QByteArray block(40, '\0');
+    shredder.PassData(3, block.data(), block.size());
+    QCOMPARE(block, repeated(stamp, 40));
+}
+
+void tst_Shredder::smallFileGrowsToBlock()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"one:1"});
+    const qint64 cluster = blockSizeOf(dir.path());
+    TShredder shredder;
+    shredder.IntMethod = smUSDOD_E;
+    QList<qint64> sizes;
+    shredder.setPassHook([&](const QString &path, int) { sizes << QFileInfo(path).size(); });
+    shredder.DestroyFileOrDir(dir.filePath("one"));
+    QCOMPARE(sizes, (QList<qint64>{cluster, cluster, cluster}));
+    QVERIFY(entriesOf(dir.path()).isEmpty());
+}
+
+void tst_Shredder::lookalikeNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("shape");   // '.' kept, 'A' a random capital
+    QTest::newRow("no point") << QByteArray("report") << QByteArray("AAAAAA");
+    QTest::newRow("extension") << QByteArray("report.txt") << QByteArray("AAAAAA.AAA");
+    QTest::newRow("leading point") << QByteArray(".bashrc") << QByteArray(".AAAAAA");
+    QTest::newRow("two points") << QByteArray("a.tar.gz") << QByteArray("AAAAA.AA");
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9.txt") << QByteArray("AAAA.AAA");
+}
+
+void tst_Shredder::lookalikeNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shape);
+    QTemporaryDir dir;
+    const pf::Fd fd = pf::openFolder(QFile::encodeName(dir.path()));
+    TShredder shredder;
+    const QByteArray drawn = shredder.RandomLookalikeName(fd, name);
+    QCOMPARE(drawn.size(), shape.size());
+    for (int i = 0; i < shape.size(); ++i) {
+        if (shape[i] == '.')
+            QCOMPARE(drawn[i], '.');
+        else
+            QVERIFY2(drawn[i] >= 'A' && drawn[i] <= 'Z', drawn.constData());
+    }
+}
+
+// Four names in a row taken: the fifth draw is used; five taken: no lookalike at all.
+void tst_Shredder::fiveCollisionsGiveUp()
+{
+    QTemporaryDir dir;
+    const pf::Fd fd = pf::openFolder(QFile::encodeName(dir.path()));
+    TShredder probe;
+    probe.random().setSeed(777);
+    QList<QByteArray> draws;
+    for (int i = 0; i < 5; ++i) {
+        QFile(dir.filePath("gone.x")).open(QIODevice::WriteOnly);
+        const QByteArray name = probe.RandomLookalikeName(fd, "gone.x");
+        QVERIFY(!name.isEmpty());
+        QVERIFY(QFile::rename(dir.filePath("gone.x"), dir.path() + '/' + QString::fromLatin1(name)));
+        draws << name;   // now taken, in the order a seed of 777 draws them
+    }
+    for (int taken = 0; taken < 5; ++taken)
+        QFile::remove(dir.path() + '/' + QString::fromLatin1(draws[taken]));
+    for (int taken = 0; taken < 4; ++taken)
+        QFile(dir.path() + '/' + QString::fromLatin1(draws[taken])).open(QIODevice::WriteOnly);
+    TShredder shredder;
+    shredder.random().setSeed(777);
+    QCOMPARE(shredder.RandomLookalikeName(fd, "gone.x"), draws[4]);
+    QFile(dir.path() + '/' + QString::fromLatin1(draws[4])).open(QIODevice::WriteOnly);
+    shredder.random().setSeed(777);
+    QCOMPARE(shredder.RandomLookalikeName(fd, "gone.x"), QByteArray());
+}
+
+void tst_Shredder::allSingleLettersTaken()
+{
+    QTemporaryDir dir;
+    QStringList letters;
+    for (char c = 'a'; c <= 'z'; ++c)
+        letters << QString(QLatin1Char(c)) + ":1";
+    makeTree(dir.path(), letters + QStringList{"victim.doc:5"});
+    TShredder shredder;
+    QVERIFY(shredder.RenameAndRemove(dir.filePath("victim.doc")));
+    QStringList left = entriesOf(dir.path());
+    QCOMPARE(left.size(), 26);
+    for (const QString &name : left)
+        QCOMPARE(readAll(dir.path() + '/' + name), QByteArray(1, 'x'));   // none touched
+}
+
+// Every rename of the engine refuses to land on an existing entry, whatever the draws.
+void tst_Shredder::neverReplacesAnEntry()
+{
+    QTemporaryDir dir;
+    const QByteArray longName = QByteArray(245, 'a') + ".aaa";
+    makeTree(dir.path(), {"a:1", QString::fromLatin1(longName) + ":3", "item:4"});
+    TShredder shredder;
+    QVERIFY(shredder.RenameAndRemove(dir.filePath("item")));
+    QCOMPARE(readAll(dir.filePath("a")), QByteArray("x"));
+    QCOMPARE(readAll(dir.path() + '/' + QString::fromLatin1(longName)), QByteArray("xxx"));
+    QCOMPARE(entriesOf(dir.path()).size(), 2);
+}
+
+void tst_Shredder::cancelDuringSecondPass()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"f:100000", "next:10"});
+    std::atomic<bool> cancel{false};
+    TShredder shredder;
+    shredder.IntMethod = smUSDOD_E;
+    shredder.IntFileBufferSize = 4096;
+    shredder.setCancelFlag(&cancel);
+    QList<int> passesDone;
+    shredder.setPassHook([&](const QString &, int pass) { passesDone << pass; });
+    shredder.setProgressCallback([&](const ShredProgress &p) {
+        if (p.caption.contains("passe 2/3") && p.position >= 8192)
+            cancel = true;
+    });
+    QCOMPARE(shredder.OverwriteFilePasses(dir.filePath("f"), false, false), soUserCancel);
+    QCOMPARE(passesDone, QList<int>{1});
+    QCOMPARE(shredder.FLastIntShredResult, soUserCancel);
+    QVERIFY(!QFile::exists(dir.filePath("f")));   // partly overwritten, still removed
+    QVERIFY(shredder.failures().isEmpty());
+    QCOMPARE(readAll(dir.filePath("next")), QByteArray(10, 'x'));
+}
+
+void tst_Shredder::treeWithHiddenReadOnlyFile()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"t/top:10", "t/.cache/ro.txt:5000", "t/.cache/deeper/x:1", "t/sub/y:3",
+                          "t/empty/"});
+    QFile::setPermissions(dir.filePath("t/.cache/ro.txt"), QFileDevice::ReadOwner);
+    TShredder shredder;
+    shredder.IntMethod = smZero;
+    QStringList overwritten;
+    shredder.setPassHook([&](const QString &path, int) {
+        overwritten << path.mid(dir.path().size() + 1);
+        QVERIFY(!readAll(path).contains('x'));
+    });
+    shredder.DestroyFileOrDir(dir.filePath("t"));
+    overwritten.sort();
+    QCOMPARE(overwritten, (QStringList{"t/.cache/deeper/x", "t/.cache/ro.txt", "t/sub/y", "t/top"}));
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+    QVERIFY(shredder.failures().isEmpty());
+}
+
+void tst_Shredder::linkIsRemovedNotFollowed()
+{
+    QTemporaryDir outside;
+    QTemporaryDir dir;
+    makeTree(outside.path(), {"target:20", "folder/inner:5"});
+    makeTree(dir.path(), {"t/own:4"});
+    QVERIFY(QFile::link(outside.filePath("target"), dir.filePath("t/to-file")));
+    QVERIFY(QFile::link(outside.filePath("folder"), dir.filePath("t/to-folder")));
+    QVERIFY(QFile::link(outside.filePath("target"), dir.filePath("alone")));
+    TShredder shredder;
+    shredder.DestroyFileOrDir(dir.filePath("t"));
+    shredder.DestroyFileOrDir(dir.filePath("alone"));
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+    QCOMPARE(readAll(outside.filePath("target")), QByteArray(20, 'x'));
+    QCOMPARE(readAll(outside.filePath("folder/inner")), QByteArray(5, 'x'));
+    QCOMPARE(shredder.filesOverwritten(), 1);
+}
+
+// A pipe in a tree would block an open for writing forever: it is removed unopened.
+void tst_Shredder::pipeIsRemovedWithoutOpening()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"t/f:1"});
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("t/pipe")).constData(), 0600), 0);
+    TShredder shredder;
+    shredder.DestroyFileOrDir(dir.filePath("t"));
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+}
+
+// Names are bytes, and a tree deeper than the path limit is shredded all the same.
+void tst_Shredder::nonUtf8AndDeepTree()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path()) + "/t";
+    QVERIFY(::mkdir(root.constData(), 0700) == 0);
+    pf::Fd fd = pf::openFolder(root);
+    const QByteArray level(200, 'd');
+    for (int i = 0; i < 30; ++i) {   // 30 x 201 bytes: past the 4096-byte limit
+        QVERIFY(pf::makeFolderAt(fd, level));
+        fd = pf::openFolderAt(fd, level);
+        QVERIFY(fd.isValid());
+    }
+    bool direct = false;
+    QVERIFY(pf::createExclusive(fd, "deep\xff\xfe", &direct).isValid());
+    const QByteArray odd = root + "/caf\xe9";
+    QVERIFY(::close(::open(odd.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
+    TShredder shredder;
+    shredder.DestroyFileOrDir(root);
+    QCOMPARE(shredder.filesOverwritten(), 2);
+    QVERIFY(shredder.failures().isEmpty());
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+}
+
+void tst_Shredder::missingItemIsLeftAlone()
+{
+    QTemporaryDir dir;
+    TShredder shredder;
+    shredder.DestroyFileOrDir(dir.filePath("nothing-here"));
+    shredder.DestroyFileOrDir(dir.filePath("no/such/folder/x"));
+    QCOMPARE(shredder.filesOverwritten(), 0);
+    QVERIFY(shredder.failures().isEmpty());
+}
+
+// A file that cannot be opened is not passed off as shredded.
+void tst_Shredder::failureIsListed()
+{
+    if (!isRoot())
+        QSKIP("needs root for an immutable file (chattr +i)");
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"t/locked:10", "t/free:10"});
+    const QString locked = dir.filePath("t/locked");
+    if (QProcess::execute("chattr", {"+i", locked}) != 0)
+        QSKIP("the filesystem has no immutable attribute");
+    TShredder shredder;
+    shredder.DestroyFileOrDir(dir.filePath("t"));
+    // The folder was renamed before its removal failed: find the file where it now is.
+    QString now;
+    for (QDirIterator it(dir.path(), QDirIterator::Subdirectories); it.hasNext();) {
+        if (it.next().endsWith("/locked"))
+            now = it.filePath();
+    }
+    QVERIFY(!now.isEmpty());
+    QProcess::execute("chattr", {"-i", now});
+    QCOMPARE(readAll(now), QByteArray(10, 'x'));
+    QVERIFY(shredder.failures().size() >= 2);
+    QCOMPARE(shredder.failures().first().path, locked);
+    QVERIFY(shredder.failures().first().reason.startsWith("not overwritten"));
+    QCOMPARE(shredder.failures().last().path, dir.filePath("t"));
+    QVERIFY(shredder.failures().last().reason.contains(now.section('/', 0, -2)));
+}
+
+RV_TEST_MAIN_CORE(tst_Shredder)
+#include "tst_shredder.moc"
