@@ -2,19 +2,14 @@
 // The GUI-free side of the selection and status panes: the texts of the object-count and
 // selection panes, the weighing of a selection and the inverse selection. The window reads the
 // list on the main thread, hands these routines plain values, and shows what they return.
+#include "SelectionList.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-// One selected item of the file list: its full path and whether it is a folder.
-struct SelectionItem
-{
-    QString path;
-    bool isFolder = false;
-};
-using SelectionList = QList<SelectionItem>;
 
 // The words the panes are built from (LanguageFile texts of "FenetrePrincipale").
 struct StatusWords

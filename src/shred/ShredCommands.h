@@ -7,6 +7,8 @@
 
 #include <QList>
 #include <QRect>
+#include "SelectionList.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +16,7 @@
 
 class QWidget;
 
-struct ShredSelectionItem
-{
-    QString path;       // full path
-    bool isFolder = false;
-};
+using ShredSelectionItem = SelectionItem;
 
 // The main window's side of the commands.
 struct ShredCommandHost

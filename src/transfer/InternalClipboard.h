@@ -4,17 +4,15 @@
 // operation ("1" Copy, "2" Cut) and the kind ("1" file, "2" folder). Either absent (empty
 // lists: at start, after a paste or a cancel) or pending; Paste is enabled exactly while it
 // is pending, which pendingChanged() tells. GUI thread only.
+#include "SelectionList.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 // An item of the file list's selection.
-struct SelectedItem
-{
-    QString path;
-    bool isFolder = false;
-};
+using SelectedItem = SelectionItem;
 
 class TInternalClipboard : public QObject
 {
