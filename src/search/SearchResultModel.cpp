@@ -1,0 +1,232 @@
+#include "SearchResultModel.h"
+
+#include "Formatting.h"
+
+#include <QFileIconProvider>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Case-blind byte order: quick on a million names and stable across runs.
+int compareBytes(const QByteArray &a, const QByteArray &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+SearchResultModel::SearchResultModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    const char *keys[ColumnCount] = {"StrColonneNom", "StrColonneDossier", "StrColonneTaille",
+                                     "StrColonneType", "StrColonneModifie"};
+    const char *defaults[ColumnCount] = {"Nom", "Chemin du dossier", "Taille", "Type", "Modifié le"};
+    for (int c = 0; c < ColumnCount; ++c) {
+        const QString text = appText(QStringLiteral("FormSearch"), QLatin1String(keys[c]));
+        m_captions[c] = text.isEmpty() ? QString::fromUtf8(defaults[c]) : text;
+    }
+    QFileIconProvider icons;
+    m_folderIcon = icons.icon(QFileIconProvider::Folder);
+    m_fileIcon = icons.icon(QFileIconProvider::File);
+    m_linkIcon = QIcon::fromTheme(QStringLiteral("emblem-symbolic-link"), m_fileIcon);
+}
+
+void SearchResultModel::clear()
+{
+    beginResetModel();
+    m_hits.clear();
+    m_typeIds.clear();
+    m_order.clear();
+    endResetModel();
+}
+
+int SearchResultModel::typeIdOf(const SearchHit &hit)
+{
+    QByteArray key;
+    if (hit.kind == SearchHit::Folder) {
+        key = QByteArrayLiteral("/dir");
+    } else if (hit.kind == SearchHit::Link) {
+        key = QByteArrayLiteral("/link");
+    } else {
+        const qsizetype dot = hit.name.lastIndexOf('.');
+        key = dot > 0 ? hit.name.mid(dot).toLower() : QByteArray();
+    }
+    const auto found = m_typeBySuffix.constFind(key);
+    if (found != m_typeBySuffix.cend())
+        return *found;
+    static const QMimeDatabase mimes;
+    QString name;
+    if (key == "/dir")
+        name = mimes.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    else if (key == "/link")
+        name = mimes.mimeTypeForName(QStringLiteral("inode/symlink")).comment();
+    else if (!key.isEmpty())
+        name = mimes.mimeTypeForFile(QStringLiteral("x") + QString::fromUtf8(key), QMimeDatabase::MatchExtension).comment();
+    else
+        name = mimes.mimeTypeForName(QStringLiteral("application/octet-stream")).comment();
+    const int id = int(m_typeNames.size());
+    m_typeNames.append(name);
+    m_typeBySuffix.insert(key, id);
+    return id;
+}
+
+void SearchResultModel::appendBatch(const std::vector<SearchHit> &batch)
+{
+    if (batch.empty())
+        return;
+    const int first = int(m_hits.size());
+    const int count = int(batch.size());
+    beginInsertRows({}, first, first + count - 1);
+    m_hits.reserve(m_hits.size() + batch.size());
+    for (const SearchHit &hit : batch) {
+        m_typeIds.push_back(quint32(typeIdOf(hit)));
+        m_hits.push_back(hit);
+        m_order.push_back(int(m_hits.size() - 1));
+    }
+    endInsertRows();
+    if (m_sortColumn < 0)
+        return;
+    // Keep the sort: sort the new tail, then merge it into the sorted head.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<int> persistentIds;
+    persistentIds.reserve(size_t(persistent.size()));
+    for (const QModelIndex &index : persistent)
+        persistentIds.push_back(m_order[size_t(index.row())]);
+    const auto cmp = [this](int a, int b) { return less(a, b); };
+    std::stable_sort(m_order.begin() + first, m_order.end(), cmp);
+    std::inplace_merge(m_order.begin(), m_order.begin() + first, m_order.end(), cmp);
+    if (!persistent.isEmpty())
+        {
+        std::vector<int> rowOf(m_hits.size());
+        for (size_t row = 0; row < m_order.size(); ++row)
+            rowOf[size_t(m_order[row])] = int(row);
+        QModelIndexList moved;
+        for (qsizetype i = 0; i < persistent.size(); ++i)
+            moved.append(index(rowOf[size_t(persistentIds[size_t(i)])], persistent[i].column()));
+        changePersistentIndexList(persistent, moved);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int SearchResultModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+int SearchResultModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SearchResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int id = m_order[size_t(index.row())];
+    const SearchHit &h = m_hits[size_t(id)];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case ColName:
+            return h.displayName();
+        case ColFolder:
+            return h.displayFolder();
+        case ColSize:
+            return h.kind == SearchHit::Folder ? QString() : FormatSize(quint64(h.size));
+        case ColType:
+            return m_typeNames.value(int(m_typeIds[size_t(id)]));
+        case ColModified:
+            return QLocale().toString(QDateTime::fromMSecsSinceEpoch(h.modified), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        }
+    } else if (role == Qt::DecorationRole && index.column() == ColName) {
+        return h.kind == SearchHit::Folder ? m_folderIcon : h.kind == SearchHit::Link ? m_linkIcon : m_fileIcon;
+    } else if (role == Qt::TextAlignmentRole && index.column() == ColSize) {
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant SearchResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return m_captions[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool SearchResultModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount || role != Qt::EditRole)
+        return false;
+    m_captions[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+bool SearchResultModel::less(int a, int b) const
+{
+    const SearchHit &x = m_hits[size_t(a)], &y = m_hits[size_t(b)];
+    int c = 0;
+    switch (m_sortColumn) {
+    case ColName:
+        c = compareBytes(x.name, y.name);
+        break;
+    case ColFolder:
+        c = compareBytes(x.folder, y.folder);
+        if (c == 0)
+            c = compareBytes(x.name, y.name);
+        break;
+    case ColSize: {
+        // Folders (no size) before every file.
+        const qint64 sx = x.kind == SearchHit::Folder ? -1 : x.size, sy = y.kind == SearchHit::Folder ? -1 : y.size;
+        c = sx < sy ? -1 : sx > sy ? 1 : 0;
+        break;
+    }
+    case ColType:
+        c = QString::compare(m_typeNames[int(m_typeIds[size_t(a)])], m_typeNames[int(m_typeIds[size_t(b)])],
+                             Qt::CaseInsensitive);
+        break;
+    case ColModified:
+        c = x.modified < y.modified ? -1 : x.modified > y.modified ? 1 : 0;
+        break;
+    }
+    if (c == 0)
+        return a < b;   // arrival order breaks ties, so equal keys keep a stable place
+    return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+}
+
+void SearchResultModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<int> persistentIds;
+    for (const QModelIndex &index : persistent)
+        persistentIds.push_back(m_order[size_t(index.row())]);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return less(a, b); });
+    if (!persistent.isEmpty()) {
+        std::vector<int> rowOf(m_hits.size());
+        for (size_t row = 0; row < m_order.size(); ++row)
+            rowOf[size_t(m_order[row])] = int(row);
+        QModelIndexList moved;
+        for (qsizetype i = 0; i < persistent.size(); ++i)
+            moved.append(index(rowOf[size_t(persistentIds[size_t(i)])], persistent[i].column()));
+        changePersistentIndexList(persistent, moved);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
