@@ -3,3 +3,4 @@
 
 // Each subcommand takes its arguments (after the subcommand's name) and returns the exit code.
 int benchSettings(const QStringList &args);
+int benchSearch(const QStringList &args);
