@@ -66,7 +66,7 @@ TFormSearch::TFormSearch(QWidget *mainWindow, const QString &startFolder)
     m_runner = new SearchRunner(this);
     m_model = new SearchResultModel(this);
     buildActions();
-    m_pages = new QTabWidget;
+    m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl"));
     buildParametersPage();
     buildCriteriaPage();

@@ -164,8 +164,8 @@ void TFormSearch::buildCriteriaPage()
     dates->addTab(buildDatePage("TabSheet4", "CAD", "DateMin", "CBD", "DateMax"), QStringLiteral("Créé"));
     dates->addTab(buildDatePage("TabSheet5", "MBD", "ModifiedMin", "MAD", "ModifiedMax"), QStringLiteral("Modifié"));
     dates->addTab(buildDatePage("TabSheet6", "ABD", "AccessedMin", "AAD", "AccessedMax"), QStringLiteral("Accédé"));
-    const auto box = [this](const char *name) { return findChild<QCheckBox *>(QLatin1String(name)); };
-    const auto picker = [this](const char *name) { return findChild<QDateEdit *>(QLatin1String(name)); };
+    const auto box = [dates](const char *name) { return dates->findChild<QCheckBox *>(QLatin1String(name)); };
+    const auto picker = [dates](const char *name) { return dates->findChild<QDateEdit *>(QLatin1String(name)); };
     CAD = box("CAD"), CBD = box("CBD"), MBD = box("MBD"), MAD = box("MAD"), ABD = box("ABD"), AAD = box("AAD");
     DateMin = picker("DateMin"), DateMax = picker("DateMax"), ModifiedMin = picker("ModifiedMin");
     ModifiedMax = picker("ModifiedMax"), AccessedMin = picker("AccessedMin"), AccessedMax = picker("AccessedMax");
