@@ -105,6 +105,19 @@ struct Task
 
 } // namespace
 
+bool SearchHit::readDetails()
+{
+    hasDetails = true;
+    struct statx stx;
+    const QByteArray path = folder + name;
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_SIZE | STATX_MTIME, &stx) != 0)
+        return false;
+    size = kind == Folder ? 0 : qint64(stx.stx_size);
+    modified = qint64(stx.stx_mtime.tv_sec) * 1000 + stx.stx_mtime.tv_nsec / 1000000;
+    return true;
+}
+
 QByteArray SearchHit::fullPath() const
 {
     QByteArray path = folder + name;
@@ -120,6 +133,7 @@ struct FileSearchEngine::Run
     FileSearchEngine::Observer observer;
     Bound created, written, accessed;
     unsigned statxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+    bool needStat = false;   // a size or date bound needs each candidate's details
     bool hasHomeTrash = false;
     dev_t homeTrashDev = 0;
     ino_t homeTrashIno = 0;
@@ -152,6 +166,7 @@ struct FileSearchEngine::Run
             statxMask |= STATX_BTIME;
         if (accessed.active)
             statxMask |= STATX_ATIME;
+        needStat = created.active || written.active || accessed.active || o.MinFileSize > 0 || o.MaxFileSize >= 0;
         struct stat st;
         const QByteArray trash = QFile::encodeName(rv::platform::dataHome() + QStringLiteral("/Trash"));
         if (::lstat(trash.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -212,7 +227,7 @@ private:
     void loadHiddenList(int fd);
     void examine(Frame &frame);
     bool isTrash(int fd, const char *name, size_t length, quint64 ino, bool &topKnown, bool &isTop);
-    bool record(int fd, const QByteArray &folder, const char *name, size_t length, bool isDir);
+    bool record(int fd, const QByteArray &folder, const char *name, size_t length, unsigned char type);
     void maybeHandover(const QByteArray &folder, const char *name, size_t length);
     int ensureOpen(size_t index);
     void noteOpened(size_t keep);
@@ -295,8 +310,20 @@ bool Walker::isTrash(int fd, const char *name, size_t length, quint64 ino, bool 
     return isTop;
 }
 
-bool Walker::record(int fd, const QByteArray &folder, const char *name, size_t length, bool isDir)
+bool Walker::record(int fd, const QByteArray &folder, const char *name, size_t length, unsigned char type)
 {
+    const bool isDir = type == DT_DIR;
+    if (!r.needStat) {
+        SearchHit hit;
+        hit.folder = folder;
+        hit.name = QByteArray(name, qsizetype(length));
+        hit.kind = isDir ? SearchHit::Folder : type == DT_LNK ? SearchHit::Link
+                 : type == DT_REG ? SearchHit::File : SearchHit::Other;
+        if (!isDir)
+            r.totalFiles.fetch_add(1, std::memory_order_relaxed);
+        m_local.push_back(std::move(hit));
+        return true;
+    }
     struct statx stx;
     if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, r.statxMask, &stx) != 0)
         return false;
@@ -322,6 +349,7 @@ bool Walker::record(int fd, const QByteArray &folder, const char *name, size_t l
     const mode_t mode = stx.stx_mode;
     hit.kind = S_ISDIR(mode) ? SearchHit::Folder : S_ISLNK(mode) ? SearchHit::Link
              : S_ISREG(mode) ? SearchHit::File : SearchHit::Other;
+    hit.hasDetails = true;
     if (!isDir)
         r.totalFiles.fetch_add(1, std::memory_order_relaxed);
     m_local.push_back(std::move(hit));
@@ -414,7 +442,7 @@ void Walker::examine(Frame &frame)
                 } else {
                     named = r.masks.matches(name, length);
                 }
-                hit = named && record(fd, frame.path, name, length, isDir);
+                hit = named && record(fd, frame.path, name, length, type);
             }
             if (isDir && o.RecursiveSearch)
                 frame.subs.push_back(Sub{QByteArray(name, qsizetype(length)), hit});

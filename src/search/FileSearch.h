@@ -55,6 +55,10 @@ struct SearchOptions
 };
 
 // One result. The folder text is shared between the results of one folder.
+//
+// Size and last write are read during the walk only when a size or date bound needs them
+// ('hasDetails'); otherwise the walk costs no call per result beyond reading its folder, and
+// whoever shows the result reads them when it needs them (readDetails).
 struct SearchHit
 {
     enum Kind : quint8 { File, Folder, Link, Other };
@@ -64,6 +68,7 @@ struct SearchHit
     qint64 size = 0;         // bytes (a link's own size); 0 for a folder
     qint64 modified = 0;     // last write, milliseconds since the epoch (UTC)
     Kind kind = File;
+    bool hasDetails = false; // size and modified have been read (or could not be: see readDetails)
 
     bool isFolder() const { return kind == Folder; }
     // The full path; a folder's ends with "/".
@@ -71,6 +76,10 @@ struct SearchHit
     // For display: invalid UTF-8 shows as U+FFFD.
     QString displayName() const { return QString::fromUtf8(name); }
     QString displayFolder() const { return QString::fromUtf8(folder); }
+    // Reads size and last write from the disk, by the path's bytes, without following a link.
+    // False (size and modified left at 0, hasDetails set all the same, so that it is not
+    // tried again) when the item is gone or its path is longer than the system takes.
+    bool readDetails();
 };
 
 class FileSearchEngine

@@ -99,6 +99,10 @@ void SearchResultModel::appendBatch(const std::vector<SearchHit> &batch)
     endInsertRows();
     if (m_sortColumn < 0)
         return;
+    if (m_sortColumn == ColSize || m_sortColumn == ColModified) {
+        for (size_t id = size_t(first); id < m_hits.size(); ++id)
+            detailed(int(id));
+    }
     // Keep the sort: sort the new tail, then merge it into the sorted head.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
@@ -137,7 +141,7 @@ QVariant SearchResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const int id = m_order[size_t(index.row())];
-    const SearchHit &h = m_hits[size_t(id)];
+    const SearchHit &h = (index.column() == ColSize || index.column() == ColModified) ? detailed(id) : m_hits[size_t(id)];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case ColName:
@@ -173,6 +177,14 @@ bool SearchResultModel::setHeaderData(int section, Qt::Orientation orientation, 
     m_captions[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
+}
+
+const SearchHit &SearchResultModel::detailed(int id) const
+{
+    SearchHit &h = m_hits[size_t(id)];
+    if (!h.hasDetails)
+        h.readDetails();
+    return h;
 }
 
 bool SearchResultModel::less(int a, int b) const
@@ -218,6 +230,10 @@ void SearchResultModel::sort(int column, Qt::SortOrder order)
         persistentIds.push_back(m_order[size_t(index.row())]);
     m_sortColumn = column;
     m_sortOrder = order;
+    if (column == ColSize || column == ColModified) {
+        for (size_t id = 0; id < m_hits.size(); ++id)
+            detailed(int(id));
+    }
     std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return less(a, b); });
     if (!persistent.isEmpty()) {
         std::vector<int> rowOf(m_hits.size());

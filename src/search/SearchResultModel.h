@@ -6,6 +6,8 @@
 // arrives while a sort is active is sorted on its own and merged in, so a list of a million
 // results takes each batch in time proportional to its length plus one linear merge. The
 // type of each result (from its extension, cached) is worked out once, when it arrives.
+// Size and last write are read from the disk when a row is first shown, or for every row
+// before a sort by one of them, unless the walk already read them.
 #include "FileSearch.h"
 
 #include <QAbstractTableModel>
@@ -25,7 +27,7 @@ public:
     void appendBatch(const std::vector<SearchHit> &batch);
 
     // The result shown on 'row' (valid rows only).
-    const SearchHit &hit(int row) const { return m_hits[size_t(m_order[size_t(row)])]; }
+    const SearchHit &hit(int row) const { return detailed(m_order[size_t(row)]); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -36,9 +38,10 @@ public:
 
 private:
     bool less(int a, int b) const;
+    const SearchHit &detailed(int id) const;
     int typeIdOf(const SearchHit &hit);
 
-    std::vector<SearchHit> m_hits;          // in arrival order
+    mutable std::vector<SearchHit> m_hits;  // in arrival order; details filled in when shown
     std::vector<quint32> m_typeIds;         // parallel to m_hits
     std::vector<int> m_order;               // row -> index in m_hits
     QStringList m_typeNames;

@@ -211,8 +211,10 @@ void tst_FileSearch::namesAreBytes()
         names.insert(hit.fullPath().mid(QFile::encodeName(dir.path()).size() + 1));
     }
     QCOMPARE(names, (QSet<QByteArray>{QByteArray("caf\xe9.tmp"), QByteArray("d\xff/inner.tmp")}));
-    for (const SearchHit &hit : result.hits) {
+    for (SearchHit hit : result.hits) {
         if (hit.name.startsWith("caf")) {
+            QVERIFY(!hit.hasDetails);
+            QVERIFY(hit.readDetails());
             QCOMPARE(hit.size, qint64(3));
             QCOMPARE(hit.displayName(), QStringLiteral("caf\uFFFD.tmp"));
         }

@@ -226,7 +226,7 @@ void tst_FormSearch::closingStopsTheWalkAndKeepsThePlace()
 void tst_FormSearch::twoWindowsSearchAtOnce()
 {
     QTemporaryDir dir;
-    QVERIFY(rvtest::makeTree(dir.path(), {"a.tmp", "ReadMe.md", "old_readme.txt", "x/b.bak"}));
+    QVERIFY(rvtest::makeTree(dir.path(), {"a.tmp:2048", "ReadMe.md", "old_readme.txt", "x/b.bak"}));
     auto *junk = new TFormSearch(nullptr, dir.path());
     auto *readme = new TFormSearch(nullptr, dir.path());
     junk->show();
@@ -240,6 +240,11 @@ void tst_FormSearch::twoWindowsSearchAtOnce()
     QTRY_COMPARE(endedReadme.count(), 1);
     QCOMPARE(junk->results()->rowCount(), 2);
     QCOMPARE(readme->results()->rowCount(), 2);
+    // Sizes not read by the walk are read when the list shows them.
+    for (int row = 0; row < 2; ++row) {
+        if (junk->results()->hit(row).name == "a.tmp")
+            QCOMPARE(junk->results()->index(row, SearchResultModel::ColSize).data().toString(), FormatSize(2048));
+    }
     junk->close();
     readme->close();
 }
@@ -252,6 +257,7 @@ void tst_FormSearch::resultsSortAndTakeBatchesWhileSorted()
         h.folder = "/f/";
         h.name = name;
         h.size = size;
+        h.hasDetails = true;
         return h;
     };
     model.appendBatch({hit("b", 5), hit("D", 1)});
