@@ -352,6 +352,11 @@ void TFormSearch::setControlsEnabled(bool enabled)
 
 void TFormSearch::bindSearchButton(QAction *action)
 {
+    // A tool button holding two actions would show a menu arrow: keep only the bound one.
+    for (QAction *old : BoutonSearch->actions()) {
+        if (old != action)
+            BoutonSearch->removeAction(old);
+    }
     BoutonSearch->setDefaultAction(action);
 }
 

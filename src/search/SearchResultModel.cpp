@@ -104,23 +104,31 @@ void SearchResultModel::appendBatch(const std::vector<SearchHit> &batch)
             detailed(int(id));
     }
     // Keep the sort: sort the new tail, then merge it into the sorted head.
+    reorder([this, first] {
+        const auto cmp = [this](int a, int b) { return less(a, b); };
+        std::stable_sort(m_order.begin() + first, m_order.end(), cmp);
+        std::inplace_merge(m_order.begin(), m_order.begin() + first, m_order.end(), cmp);
+    });
+}
+
+// Runs 'change' (a permutation of m_order) as one layout change that keeps the persistent
+// indexes (selection, current row) on their results.
+void SearchResultModel::reorder(const std::function<void()> &change)
+{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
-    std::vector<int> persistentIds;
-    persistentIds.reserve(size_t(persistent.size()));
+    std::vector<int> ids;
+    ids.reserve(size_t(persistent.size()));
     for (const QModelIndex &index : persistent)
-        persistentIds.push_back(m_order[size_t(index.row())]);
-    const auto cmp = [this](int a, int b) { return less(a, b); };
-    std::stable_sort(m_order.begin() + first, m_order.end(), cmp);
-    std::inplace_merge(m_order.begin(), m_order.begin() + first, m_order.end(), cmp);
-    if (!persistent.isEmpty())
-        {
+        ids.push_back(m_order[size_t(index.row())]);
+    change();
+    if (!persistent.isEmpty()) {
         std::vector<int> rowOf(m_hits.size());
         for (size_t row = 0; row < m_order.size(); ++row)
             rowOf[size_t(m_order[row])] = int(row);
         QModelIndexList moved;
         for (qsizetype i = 0; i < persistent.size(); ++i)
-            moved.append(index(rowOf[size_t(persistentIds[size_t(i)])], persistent[i].column()));
+            moved.append(index(rowOf[size_t(ids[size_t(i)])], persistent[i].column()));
         changePersistentIndexList(persistent, moved);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -223,26 +231,13 @@ void SearchResultModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList persistent = persistentIndexList();
-    std::vector<int> persistentIds;
-    for (const QModelIndex &index : persistent)
-        persistentIds.push_back(m_order[size_t(index.row())]);
-    m_sortColumn = column;
-    m_sortOrder = order;
     if (column == ColSize || column == ColModified) {
         for (size_t id = 0; id < m_hits.size(); ++id)
             detailed(int(id));
     }
-    std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return less(a, b); });
-    if (!persistent.isEmpty()) {
-        std::vector<int> rowOf(m_hits.size());
-        for (size_t row = 0; row < m_order.size(); ++row)
-            rowOf[size_t(m_order[row])] = int(row);
-        QModelIndexList moved;
-        for (qsizetype i = 0; i < persistent.size(); ++i)
-            moved.append(index(rowOf[size_t(persistentIds[size_t(i)])], persistent[i].column()));
-        changePersistentIndexList(persistent, moved);
-    }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    reorder([this, column, order] {
+        m_sortColumn = column;
+        m_sortOrder = order;
+        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return less(a, b); });
+    });
 }

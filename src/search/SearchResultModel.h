@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 
+#include <functional>
 #include <vector>
 
 class SearchResultModel : public QAbstractTableModel
@@ -39,6 +40,7 @@ public:
 private:
     bool less(int a, int b) const;
     const SearchHit &detailed(int id) const;
+    void reorder(const std::function<void()> &change);
     int typeIdOf(const SearchHit &hit);
 
     mutable std::vector<SearchHit> m_hits;  // in arrival order; details filled in when shown
