@@ -7,6 +7,7 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <numeric>
 #include <cstring>
 
 namespace {
@@ -90,7 +91,6 @@ void SearchResultModel::appendBatch(const std::vector<SearchHit> &batch)
     const int first = int(m_hits.size());
     const int count = int(batch.size());
     beginInsertRows({}, first, first + count - 1);
-    m_hits.reserve(m_hits.size() + batch.size());
     for (const SearchHit &hit : batch) {
         m_typeIds.push_back(quint32(typeIdOf(hit)));
         m_hits.push_back(hit);
@@ -104,10 +104,23 @@ void SearchResultModel::appendBatch(const std::vector<SearchHit> &batch)
             detailed(int(id));
     }
     // Keep the sort: sort the new tail, then merge it into the sorted head.
+    // Each new row finds its place by binary search in the part of the head not yet copied:
+    // a few thousand new rows cost a few thousand searches, not a walk through a million.
     reorder([this, first] {
         const auto cmp = [this](int a, int b) { return less(a, b); };
-        std::stable_sort(m_order.begin() + first, m_order.end(), cmp);
-        std::inplace_merge(m_order.begin(), m_order.begin() + first, m_order.end(), cmp);
+        std::sort(m_order.begin() + first, m_order.end(), cmp);
+        std::vector<int> merged;
+        merged.reserve(m_order.size());
+        auto head = m_order.cbegin();
+        const auto headEnd = m_order.cbegin() + first;
+        for (auto item = headEnd; item != m_order.cend(); ++item) {
+            const auto place = std::upper_bound(head, headEnd, *item, cmp);
+            merged.insert(merged.end(), head, place);
+            merged.push_back(*item);
+            head = place;
+        }
+        merged.insert(merged.end(), head, headEnd);
+        m_order.swap(merged);
     });
 }
 
@@ -227,6 +240,23 @@ bool SearchResultModel::less(int a, int b) const
     return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
 }
 
+// The first eight bytes of a name, lowered, as a number that orders like compareBytes.
+quint64 SearchResultModel::prefixKey(const QByteArray &bytes)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        unsigned char c = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        key = (key << 8) | c;
+    }
+    return key;
+}
+
+// A whole sort compares numbers held side by side first (a rank, a prefix of the text) and
+// reads the results themselves only for the rows those leave tied: a million rows scattered
+// in memory then sort in a fraction of a second instead of waiting on the memory at every
+// comparison.
 void SearchResultModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
@@ -238,6 +268,64 @@ void SearchResultModel::sort(int column, Qt::SortOrder order)
     reorder([this, column, order] {
         m_sortColumn = column;
         m_sortOrder = order;
-        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return less(a, b); });
+        struct Entry
+        {
+            quint64 major, minor;
+            int id;
+        };
+        std::vector<Entry> entries(m_order.size());
+        QHash<const char *, quint64> folderRank;
+        if (column == ColFolder) {
+            std::vector<QByteArray> folders;
+            for (const SearchHit &h : m_hits) {
+                if (!folderRank.contains(h.folder.constData())) {
+                    folderRank.insert(h.folder.constData(), 0);
+                    folders.push_back(h.folder);
+                }
+            }
+            std::sort(folders.begin(), folders.end(),
+                      [](const QByteArray &a, const QByteArray &b) { return compareBytes(a, b) < 0; });
+            quint64 rank = 0;
+            for (size_t i = 0; i < folders.size(); ++i) {
+                if (i > 0 && compareBytes(folders[i - 1], folders[i]) != 0)
+                    ++rank;
+                folderRank[folders[i].constData()] = rank;
+            }
+        }
+        std::vector<quint64> typeRank(size_t(m_typeNames.size()));
+        if (column == ColType) {
+            std::vector<int> types(typeRank.size());
+            std::iota(types.begin(), types.end(), 0);
+            std::sort(types.begin(), types.end(), [this](int a, int b) {
+                return QString::compare(m_typeNames[a], m_typeNames[b], Qt::CaseInsensitive) < 0;
+            });
+            for (size_t i = 0; i < types.size(); ++i) {
+                const bool same = i > 0 && QString::compare(m_typeNames[types[i - 1]], m_typeNames[types[i]], Qt::CaseInsensitive) == 0;
+                typeRank[size_t(types[i])] = i == 0 ? 0 : typeRank[size_t(types[i - 1])] + (same ? 0 : 1);
+            }
+        }
+        for (size_t row = 0; row < m_order.size(); ++row) {
+            const int id = m_order[row];
+            const SearchHit &h = m_hits[size_t(id)];
+            Entry &e = entries[row];
+            e.id = id;
+            switch (column) {
+            case ColName: e.major = prefixKey(h.name); e.minor = 0; break;
+            case ColFolder: e.major = folderRank.value(h.folder.constData()); e.minor = prefixKey(h.name); break;
+            case ColSize: e.major = quint64(h.kind == SearchHit::Folder ? 0 : h.size + 1); e.minor = 0; break;
+            case ColModified: e.major = quint64(h.modified) ^ (quint64(1) << 63); e.minor = 0; break;
+            default: e.major = typeRank[m_typeIds[size_t(id)]]; e.minor = 0; break;
+            }
+        }
+        const bool ascending = order == Qt::AscendingOrder;
+        std::sort(entries.begin(), entries.end(), [this, ascending](const Entry &a, const Entry &b) {
+            if (a.major != b.major)
+                return ascending ? a.major < b.major : a.major > b.major;
+            if (a.minor != b.minor)
+                return ascending ? a.minor < b.minor : a.minor > b.minor;
+            return less(a.id, b.id);
+        });
+        for (size_t row = 0; row < entries.size(); ++row)
+            m_order[row] = entries[row].id;
     });
 }

@@ -41,6 +41,7 @@ private:
     bool less(int a, int b) const;
     const SearchHit &detailed(int id) const;
     void reorder(const std::function<void()> &change);
+    static quint64 prefixKey(const QByteArray &bytes);
     int typeIdOf(const SearchHit &hit);
 
     mutable std::vector<SearchHit> m_hits;  // in arrival order; details filled in when shown
