@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
@@ -33,6 +34,8 @@ private slots:
     void closingStopsTheWalkAndKeepsThePlace();
     void twoWindowsSearchAtOnce();
     void resultsSortAndTakeBatchesWhileSorted();
+    void sortOrdersEveryColumn_data();
+    void sortOrdersEveryColumn();
 
 private:
     void fillBigTree();
@@ -272,6 +275,62 @@ void tst_FormSearch::resultsSortAndTakeBatchesWhileSorted()
     model.sort(SearchResultModel::ColSize, Qt::DescendingOrder);
     QCOMPARE(model.hit(0).name, QByteArray("a"));
     QCOMPARE(tracked.row(), 3);
+}
+
+void tst_FormSearch::sortOrdersEveryColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("ascending");
+    for (int column = 0; column < SearchResultModel::ColumnCount; ++column) {
+        for (const bool ascending : {true, false})
+            QTest::addRow("column %d %s", column, ascending ? "up" : "down") << column << ascending;
+    }
+}
+
+// Whole sorts and batches merged into a sorted list, against a plain oracle on the shown
+// texts and numbers: names sharing long prefixes, equal keys, folders of several lengths.
+void tst_FormSearch::sortOrdersEveryColumn()
+{
+    QFETCH(int, column);
+    QFETCH(bool, ascending);
+    QRandomGenerator random(7);
+    const QList<QByteArray> folders{"/a/", "/a/b/", "/B/", "/a/b/c/", "/z/"};
+    const QList<QByteArray> exts{".tmp", ".TXT", ".png", "", ".bak"};
+    const auto batch = [&](int count) {
+        std::vector<SearchHit> hits;
+        for (int i = 0; i < count; ++i) {
+            SearchHit h;
+            h.folder = folders[int(random.bounded(folders.size()))];
+            h.name = (random.bounded(2) ? "Name" : "name") + QByteArray::number(random.bounded(50)) + "longtail"
+                     + exts[int(random.bounded(exts.size()))];
+            h.kind = random.bounded(8) == 0 ? SearchHit::Folder : SearchHit::File;
+            h.size = h.kind == SearchHit::Folder ? 0 : qint64(random.bounded(5));
+            h.modified = qint64(random.bounded(5)) * 1000 - 2000;
+            h.hasDetails = true;
+            hits.push_back(h);
+        }
+        return hits;
+    };
+    SearchResultModel model;
+    model.appendBatch(batch(300));
+    model.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    model.appendBatch(batch(100));
+    model.appendBatch(batch(1));
+    const auto key = [&](int row) -> std::pair<QString, qint64> {
+        const SearchHit &h = model.hit(row);
+        switch (column) {
+        case SearchResultModel::ColName: return {QString::fromUtf8(h.name).toLower(), 0};
+        case SearchResultModel::ColFolder: return {QString::fromUtf8(h.folder + '\x01' + h.name).toLower(), 0};
+        case SearchResultModel::ColSize: return {QString(), h.kind == SearchHit::Folder ? -1 : h.size};
+        case SearchResultModel::ColType: return {model.index(row, column).data().toString().toLower(), 0};
+        default: return {QString(), h.modified};
+        }
+    };
+    QCOMPARE(model.rowCount(), 401);
+    for (int row = 1; row < model.rowCount(); ++row) {
+        const auto a = key(row - 1), b = key(row);
+        QVERIFY2(ascending ? !(b < a) : !(a < b), qPrintable(QStringLiteral("rows %1 and %2").arg(row - 1).arg(row)));
+    }
 }
 
 RV_TEST_MAIN(tst_FormSearch)
