@@ -12,6 +12,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
+        {QStringLiteral("search"), benchSearch},
         {QStringLiteral("settings"), benchSettings},
         {QStringLiteral("transfer"), benchTransfer},
         {QStringLiteral("shred"), benchShred},

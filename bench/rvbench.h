@@ -6,3 +6,4 @@ int benchSettings(const QStringList &args);
 int benchTransfer(const QStringList &args);
 int benchShred(const QStringList &args);
 int benchWipe(const QStringList &args);
+int benchSearch(const QStringList &args);

@@ -1,0 +1,8 @@
+#pragma once
+// Opens a file or folder in the application the desktop associates with it, by the path's
+// real bytes (a name that is not UTF-8 still opens). The opener ("xdg-open", else "gio open")
+// is started with an argument list, never through a shell, and reaped in the background.
+#include <QByteArray>
+
+// False when no opener is installed or it could not be started.
+bool openWithDefaultApplication(const QByteArray &path);

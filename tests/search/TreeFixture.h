@@ -1,0 +1,61 @@
+#pragma once
+// Small trees for the search tests: "d/" a folder, "d/f:12" a file of 12 bytes, "l->target"
+// a symbolic link. Names are bytes: a spec may hold any byte but "/" and NUL.
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rvtest {
+
+// Creates every missing folder of 'path' up to its last "/", by bytes.
+inline bool makeParents(const QByteArray &path)
+{
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
+        if (::mkdir(path.left(slash).constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+inline bool makeEntry(const QByteArray &root, const QByteArray &spec)
+{
+    const QByteArray base = root.endsWith('/') ? root : root + '/';
+    if (const qsizetype arrow = spec.indexOf("->"); arrow > 0) {
+        const QByteArray link = base + spec.left(arrow);
+        return makeParents(link) && ::symlink(spec.mid(arrow + 2).constData(), link.constData()) == 0;
+    }
+    QByteArray path = spec;
+    qint64 size = 0;
+    if (const qsizetype colon = spec.lastIndexOf(':'); colon > 0 && !spec.endsWith('/')) {
+        path = spec.left(colon);
+        size = spec.mid(colon + 1).toLongLong();
+    }
+    const QByteArray full = base + path;
+    if (!makeParents(full))
+        return false;
+    if (spec.endsWith('/'))
+        return true;
+    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = size == 0 || ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return ok;
+}
+
+inline bool makeTree(const QString &root, const QList<QByteArray> &specs)
+{
+    for (const QByteArray &spec : specs) {
+        if (!makeEntry(QFile::encodeName(root), spec))
+            return false;
+    }
+    return true;
+}
+
+} // namespace rvtest

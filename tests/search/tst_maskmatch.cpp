@@ -1,0 +1,96 @@
+#include "MaskMatch.h"
+#include "TestEnv.h"
+
+class tst_MaskMatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void filter_data();
+    void filter();
+    void pieces_data();
+    void pieces();
+    void bytesThatAreNotUtf8();
+};
+
+void tst_MaskMatch::filter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("suffix") << "*.bak" << "old.bak" << true;
+    QTest::newRow("suffix is whole") << "*.bak" << "old.bak2" << false;
+    QTest::newRow("case ignored") << "*.TEMP" << "x.temp" << true;
+    QTest::newRow("case ignored, name upper") << "*.tmp" << "REPORT.TMP" << true;
+    QTest::newRow("accented case") << "*.ÉTÉ" << "photo.été" << true;
+    QTest::newRow("question is one char") << "*.BK?" << "a.bkx" << true;
+    QTest::newRow("question needs a char") << "*.BK?" << "a.bk" << false;
+    QTest::newRow("question counts code points") << "?.txt" << "é.txt" << true;
+    QTest::newRow("two questions") << "*.~??" << "f.~ab" << true;
+    QTest::newRow("literal dollars") << "*.$$$" << "setup.$$$" << true;
+    QTest::newRow("mid question") << "*.?$?" << "x.a$b" << true;
+    QTest::newRow("star inside") << "0*.NCH" << "0abc.nch" << true;
+    QTest::newRow("star inside, wrong start") << "0*.NCH" << "1abc.nch" << false;
+    QTest::newRow("prefix") << "chklist*" << "CHKLIST.MS" << true;
+    QTest::newRow("backtracking") << "*a*b*c" << "xaybzbc" << true;
+    QTest::newRow("backtracking fails") << "*a*b*c" << "xaybzbcd" << false;
+    QTest::newRow("star dot: no dot") << "*." << "README" << true;
+    QTest::newRow("star dot: dot inside") << "*." << "read.me" << false;
+    QTest::newRow("star dot: trailing dot") << "*." << "name." << true;
+    QTest::newRow("star dot star: no dot") << "*.*" << "Makefile" << true;
+    QTest::newRow("star alone") << "*" << ".profile" << true;
+    QTest::newRow("auto wildcard contains") << "readme" << "old_readme.txt" << true;
+    QTest::newRow("auto wildcard case") << "readme" << "ReadMe.md" << true;
+    QTest::newRow("auto wildcard absent") << "readme" << "read_me" << false;
+    QTest::newRow("auto wildcard with dot") << "INDEX.DAT" << "index.dat.bak" << true;
+    QTest::newRow("two masks on one line") << "*.txt;*.doc" << "a.doc" << true;
+    QTest::newRow("blanks around masks") << "  *.txt ;\t*.doc  " << "a.doc" << true;
+    QTest::newRow("two masks on two lines are one") << "*.txt\r\n*.doc" << "a.doc" << false;
+    QTest::newRow("two masks on two lines, txt") << "*.txt\r\n*.doc" << "a.txt" << false;
+    QTest::newRow("line break around a separator") << "*.txt;\r\n*.doc" << "a.doc" << true;
+    QTest::newRow("empty pieces") << ";; ;*.log;;" << "x.log" << true;
+    QTest::newRow("only empty pieces") << " ; ;\r\n" << "x.log" << false;
+    QTest::newRow("empty filter") << "" << "x" << false;
+    QTest::newRow("default junk text") << "*.bak; *.tmp; *.$$$; *.~*;  INDEX.DAT; *.^*;" << "a.^x" << true;
+    QTest::newRow("junk text, unrelated") << "*.bak; *.tmp; *.$$$; *.~*;  INDEX.DAT; *.^*;" << "notes.txt" << false;
+}
+
+void tst_MaskMatch::filter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    const SearchMasks masks(filter, true);
+    QCOMPARE(masks.matches(name), matches);
+    QCOMPARE(masks.matches(name.toUtf8()), matches);
+}
+
+void tst_MaskMatch::pieces_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("autoWildcard");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("trim and wildcards") << " readme ;*.tmp" << true << QStringList{"*readme*", "*.tmp"};
+    QTest::newRow("no auto wildcard") << "readme" << false << QStringList{"readme"};
+    QTest::newRow("control characters trimmed") << "\t\x01*.a\x7f;" << true << QStringList{"*.a"};
+    QTest::newRow("line break kept inside") << "*.txt\r\n*.doc" << true << QStringList{"*.txt\r\n*.doc"};
+}
+
+void tst_MaskMatch::pieces()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, autoWildcard);
+    QFETCH(QStringList, pieces);
+    QCOMPARE(SearchMasks(filter, autoWildcard).pieces(), pieces);
+}
+
+void tst_MaskMatch::bytesThatAreNotUtf8()
+{
+    const QByteArray latin1Name("caf\xe9.tmp");
+    QVERIFY(SearchMasks(QStringLiteral("*.tmp")).matches(latin1Name));
+    QVERIFY(SearchMasks(QStringLiteral("caf?.tmp"), false).matches(latin1Name));
+    QVERIFY(!SearchMasks(QStringLiteral("*.bak")).matches(latin1Name));
+}
+
+RV_TEST_MAIN_CORE(tst_MaskMatch)
+#include "tst_maskmatch.moc"
