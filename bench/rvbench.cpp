@@ -13,6 +13,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
         {QStringLiteral("settings"), benchSettings},
+        {QStringLiteral("foldersize"), benchFolderSize},
+        {QStringLiteral("listing"), benchListing},
     };
     QStringList args = app.arguments().mid(1);
     const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());

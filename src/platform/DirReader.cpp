@@ -148,6 +148,11 @@ bool statAt(int dirfd, const char *name, EntryInfo &info)
     return true;
 }
 
+bool statPath(const QByteArray &path, EntryInfo &info)
+{
+    return statAt(AT_FDCWD, path.constData(), info);
+}
+
 bool statFollowAt(int dirfd, const char *name, EntryInfo &info)
 {
     struct stat st;

@@ -97,6 +97,8 @@ struct EntryInfo
 
 // lstat relative to a directory (AT_SYMLINK_NOFOLLOW). false and errno on failure.
 bool statAt(int dirfd, const char *name, EntryInfo &info);
+// lstat of a path.
+bool statPath(const QByteArray &path, EntryInfo &info);
 // stat that follows links: what a link points to. false when it dangles.
 bool statFollowAt(int dirfd, const char *name, EntryInfo &info);
 

@@ -1,0 +1,25 @@
+// rvbench foldersize PATH: FolderSize of PATH as the status bar measures it.
+#include "rvbench.h"
+
+#include "DirReader.h"
+#include "FolderSize.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+int benchFolderSize(const QStringList &args)
+{
+    QTextStream out(stdout);
+    if (args.isEmpty()) {
+        QTextStream(stderr) << "usage: rvbench foldersize PATH\n";
+        return 2;
+    }
+    const std::atomic<bool> noCancel{false};
+    QElapsedTimer timer;
+    timer.start();
+    const FolderSizeResult r = FolderSizeNative(rv::platform::nativePath(args.first()), true, noCancel);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    out << "engine=foldersize bytes=" << r.bytes << " entries=" << r.entries
+        << " unreadable=" << r.unreadable << " seconds=" << QString::number(seconds, 'f', 4) << '\n';
+    return 0;
+}
