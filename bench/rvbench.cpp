@@ -2,7 +2,7 @@
 // "engine=NAME key=value ...", to be timed side by side with reference tools.
 #include "rvbench.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 
 #include <functional>
@@ -10,7 +10,10 @@
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The list model draws icons: a GUI application, without a screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
         {QStringLiteral("settings"), benchSettings},
         {QStringLiteral("foldersize"), benchFolderSize},
