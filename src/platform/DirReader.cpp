@@ -148,6 +148,12 @@ bool statAt(int dirfd, const char *name, EntryInfo &info)
     return true;
 }
 
+bool isDirectory(const QByteArray &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool statPath(const QByteArray &path, EntryInfo &info)
 {
     return statAt(AT_FDCWD, path.constData(), info);
@@ -160,6 +166,13 @@ bool statFollowAt(int dirfd, const char *name, EntryInfo &info)
         return false;
     fillInfo(st, info);
     return true;
+}
+
+QByteArray linkTarget(const QByteArray &path)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+    return n > 0 ? target.left(n) : QByteArray();
 }
 
 QString displayName(const QByteArray &name)

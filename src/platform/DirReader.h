@@ -97,10 +97,15 @@ struct EntryInfo
 
 // lstat relative to a directory (AT_SYMLINK_NOFOLLOW). false and errno on failure.
 bool statAt(int dirfd, const char *name, EntryInfo &info);
+// Whether 'path' is a folder, or a link to one.
+bool isDirectory(const QByteArray &path);
 // lstat of a path.
 bool statPath(const QByteArray &path, EntryInfo &info);
 // stat that follows links: what a link points to. false when it dangles.
 bool statFollowAt(int dirfd, const char *name, EntryInfo &info);
+
+// The text a symbolic link holds; empty when 'path' is no link.
+QByteArray linkTarget(const QByteArray &path);
 
 // The text shown for a name: UTF-8 decoded, invalid bytes as U+FFFD.
 QString displayName(const QByteArray &name);
