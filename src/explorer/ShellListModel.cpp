@@ -162,7 +162,7 @@ void ShellListModel::startLoad(bool keepRows)
             if (firstBatch > 0 && handedOver == 0 && items.size() == size_t(firstBatch)) {
                 Items batch(items.begin(), items.end());
                 std::sort(batch.begin(), batch.end(), [sortColumn, order](const ShellItem &a, const ShellItem &b) {
-                    return order == Qt::AscendingOrder ? lessThan(a, b, sortColumn) : lessThan(b, a, sortColumn);
+                    return lessThan(a, b, sortColumn, order);
                 });
                 handedOver = batch.size();
                 QMetaObject::invokeMethod(this, [this, generation, batch = std::move(batch)]() mutable {
@@ -171,7 +171,7 @@ void ShellListModel::startLoad(bool keepRows)
             }
         }
         std::sort(items.begin(), items.end(), [sortColumn, order](const ShellItem &a, const ShellItem &b) {
-            return order == Qt::AscendingOrder ? lessThan(a, b, sortColumn) : lessThan(b, a, sortColumn);
+            return lessThan(a, b, sortColumn, order);
         });
         if (cancel->load())
             return;
@@ -289,10 +289,15 @@ void ShellListModel::mergeFinal(Items items)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool ShellListModel::lessThan(const ShellItem &a, const ShellItem &b, int column)
+bool ShellListModel::lessThan(const ShellItem &a, const ShellItem &b, int column, Qt::SortOrder order)
 {
     if (a.isFolder != b.isFolder)
         return a.isFolder;
+    return order == Qt::AscendingOrder ? lessInColumn(a, b, column) : lessInColumn(b, a, column);
+}
+
+bool ShellListModel::lessInColumn(const ShellItem &a, const ShellItem &b, int column)
+{
     int c = 0;
     switch (column) {
     case SizeColumn:
@@ -315,15 +320,6 @@ bool ShellListModel::lessThan(const ShellItem &a, const ShellItem &b, int column
     return c < 0;
 }
 
-void ShellListModel::sortItems(Items &items) const
-{
-    const int column = m_sortColumn;
-    if (m_sortOrder == Qt::AscendingOrder)
-        std::sort(items.begin(), items.end(), [column](const ShellItem &a, const ShellItem &b) { return lessThan(a, b, column); });
-    else
-        std::sort(items.begin(), items.end(), [column](const ShellItem &a, const ShellItem &b) { return lessThan(b, a, column); });
-}
-
 void ShellListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
@@ -341,10 +337,7 @@ void ShellListModel::sort(int column, Qt::SortOrder order)
     for (size_t i = 0; i < order0.size(); ++i)
         order0[i] = int(i);
     const Items &items = m_items;
-    const auto cmp = [&](int x, int y) {
-        return m_sortOrder == Qt::AscendingOrder ? lessThan(items[size_t(x)], items[size_t(y)], column)
-                                                 : lessThan(items[size_t(y)], items[size_t(x)], column);
-    };
+    const auto cmp = [&](int x, int y) { return lessThan(items[size_t(x)], items[size_t(y)], column, order); };
     std::sort(order0.begin(), order0.end(), cmp);
     std::vector<int> newRow(m_items.size());
     Items sorted;

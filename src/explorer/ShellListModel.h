@@ -87,8 +87,9 @@ public:
     QString typeText(const ShellItem &item) const;
     QIcon icon(const ShellItem &item) const;
 
-    // Orders items as the list shows them (exposed for the worker and the tests).
-    static bool lessThan(const ShellItem &a, const ShellItem &b, int column);
+    // Orders items as the list shows them: folders first in either order, then by the column,
+    // then by name.
+    static bool lessThan(const ShellItem &a, const ShellItem &b, int column, Qt::SortOrder order);
 
 signals:
     // The first rows of a new folder are in.
@@ -107,7 +108,7 @@ private:
     void finishLoad(quint64 generation, Items items);
     void failLoad(quint64 generation, const QString &message);
     void mergeFinal(Items items);
-    void sortItems(Items &items) const;
+    static bool lessInColumn(const ShellItem &a, const ShellItem &b, int column);
     QString suffixKey(const ShellItem &item) const;
 
     QByteArray m_folder;
