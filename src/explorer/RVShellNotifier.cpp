@@ -1,13 +1,21 @@
 #include "RVShellNotifier.h"
 
+#include "BackgroundPool.h"
 #include "DirReader.h"
+#include "ThreadPriority.h"
 #include "Volumes.h"
 
 #include <QSocketNotifier>
+#include <QtConcurrent>
 
 #include <dirent.h>
 
 using namespace rv::platform;
+
+namespace {
+// A folder's own size grows with its entries: 64 KiB is some two thousand names on ext4.
+constexpr qint64 kSmallFolderBytes = 64 * 1024;
+} // namespace
 
 RVShellNotifier::RVShellNotifier(QObject *parent) : QObject(parent)
 {
@@ -19,7 +27,12 @@ RVShellNotifier::RVShellNotifier(QObject *parent) : QObject(parent)
     setWatchVolumes(true);
 }
 
-RVShellNotifier::~RVShellNotifier() = default;
+RVShellNotifier::~RVShellNotifier()
+{
+    // The readings post their results to this object: let them end first.
+    for (QFuture<void> &job : m_jobs)
+        job.waitForFinished();
+}
 
 RVShellNotifier::Snapshot RVShellNotifier::readSnapshot(const QString &folder, bool *ok)
 {
@@ -49,12 +62,64 @@ bool RVShellNotifier::watchFolder(const QString &path)
         return false;
     if (m_snapshots.contains(path))
         return true;
-    bool ok = false;
-    Snapshot snapshot = readSnapshot(path, &ok);
-    if (!ok || !m_watcher.addPath(path))
+    if (!isDirectory(nativePath(path)) || !m_watcher.addPath(path))
         return false;
-    m_snapshots.insert(path, std::move(snapshot));
+    m_snapshots.insert(path, FolderState{});
+    // A small folder is read at once, so that a change right after this call is never
+    // mistaken for part of the first reading; a large one is read in the background.
+    EntryInfo info;
+    if (statPath(nativePath(path), info) && info.size <= kSmallFolderBytes) {
+        bool ok = false;
+        FolderState &state = m_snapshots[path];
+        state.snapshot = readSnapshot(path, &ok);
+        state.ready = true;
+        return true;
+    }
+    startReading(path);
     return true;
+}
+
+void RVShellNotifier::startReading(const QString &folder)
+{
+    FolderState &state = m_snapshots[folder];
+    state.running = true;
+    state.dirty = false;
+    state.id = ++m_nextId;
+    const quint64 id = state.id;
+    const bool first = !state.ready;
+    const Snapshot before = state.snapshot;   // implicitly shared: no copy
+    m_jobs.removeIf([](const QFuture<void> &job) { return job.isFinished(); });
+    m_jobs.append(QtConcurrent::run(viewReaderPool(), [this, folder, id, first, before] {
+        niceCurrentThread(5);
+        bool ok = false;
+        const Snapshot after = readSnapshot(folder, &ok);
+        const QList<Event> events = ok && !first ? diff(folder, before, after) : QList<Event>();
+        QMetaObject::invokeMethod(this, [this, folder, id, ok, after, events] {
+            readingDone(folder, id, ok, after, events);
+        }, Qt::QueuedConnection);
+    }));
+}
+
+void RVShellNotifier::readingDone(const QString &folder, quint64 id, bool ok, const Snapshot &after,
+                                  const QList<Event> &events)
+{
+    auto it = m_snapshots.find(folder);
+    if (it == m_snapshots.end() || it->id != id)
+        return;   // unwatched (or watched afresh) meanwhile
+    if (!ok) {
+        m_snapshots.erase(it);
+        m_watcher.removePath(folder);
+        emit change(FolderDeleted, folder, QString());
+        return;
+    }
+    it->snapshot = after;
+    it->ready = true;
+    it->running = false;
+    const bool again = it->dirty;
+    for (const Event &e : events)
+        emit change(e.kind, e.path1, e.path2);
+    if (again && m_snapshots.contains(folder))
+        startReading(folder);
 }
 
 void RVShellNotifier::unwatchFolder(const QString &path)
@@ -96,22 +161,17 @@ void RVShellNotifier::processPending()
         auto it = m_snapshots.find(folder);
         if (it == m_snapshots.end())
             continue;
-        bool ok = false;
-        Snapshot after = readSnapshot(folder, &ok);
-        if (!ok) {
-            // The folder itself went away.
-            m_snapshots.erase(it);
-            m_watcher.removePath(folder);
-            emit change(FolderDeleted, folder, QString());
-            continue;
-        }
-        const Snapshot before = std::exchange(*it, after);
-        diff(folder, before, after);
+        if (it->running)
+            it->dirty = true;
+        else
+            startReading(folder);
     }
 }
 
-void RVShellNotifier::diff(const QString &folder, const Snapshot &before, const Snapshot &after)
+QList<RVShellNotifier::Event> RVShellNotifier::diff(const QString &folder, const Snapshot &before,
+                                                    const Snapshot &after)
 {
+    QList<Event> events;
     const QByteArray base = nativePath(folder);
     const auto full = [&](const QByteArray &name) { return displayName(joinPath(base, name)); };
     QList<QByteArray> gone, added;
@@ -131,16 +191,17 @@ void RVShellNotifier::diff(const QString &folder, const Snapshot &before, const 
         const auto old = goneByInode.constFind(entry.inode);
         if (old != goneByInode.cend() && !renamedFrom.contains(*old)) {
             renamedFrom.insert(*old);
-            emit change(entry.isFolder ? FolderRenamed : FileRenamed, full(*old), full(name));
+            events.append({entry.isFolder ? FolderRenamed : FileRenamed, full(*old), full(name)});
         } else {
-            emit change(entry.isFolder ? FolderCreated : FileCreated, full(name), QString());
+            events.append({entry.isFolder ? FolderCreated : FileCreated, full(name), QString()});
         }
     }
     for (const QByteArray &name : gone)
         if (!renamedFrom.contains(name))
-            emit change(before.value(name).isFolder ? FolderDeleted : FileDeleted, full(name), QString());
+            events.append({before.value(name).isFolder ? FolderDeleted : FileDeleted, full(name), QString()});
     if (gone.isEmpty() && added.isEmpty())
-        emit change(FolderUpdated, folder, QString());
+        events.append({FolderUpdated, folder, QString()});
+    return events;
 }
 
 QStringList RVShellNotifier::volumePoints()

@@ -1,6 +1,8 @@
 #include "ShellListModel.h"
 
+#include "BackgroundPool.h"
 #include "DirReader.h"
+#include "ThreadPriority.h"
 #include "Formatting.h"
 #include "NaturalCompare.h"
 #include "RenameItem.h"
@@ -134,7 +136,8 @@ void ShellListModel::startLoad(bool keepRows)
     const int firstBatch = keepRows ? -1 : m_firstBatch;
     auto cancel = m_cancel;
     // The previous read, if any, sees its cancel flag and ends at its next entry.
-    m_future = QtConcurrent::run([this, folder, generation, sortColumn, order, firstBatch, cancel] {
+    m_future = QtConcurrent::run(viewReaderPool(), [this, folder, generation, sortColumn, order, firstBatch, cancel] {
+        niceCurrentThread(5);
         Fd fd(openDir(folder));
         if (!fd.isValid()) {
             const QString message = QStringLiteral("Impossible de lire « %1 » : %2")
@@ -158,6 +161,7 @@ void ShellListModel::startLoad(bool keepRows)
             ShellItem item;
             if (!makeItem(fd.get(), name, item))
                 continue;
+            item.seq = quint32(items.size());
             items.push_back(std::move(item));
             if (firstBatch > 0 && handedOver == 0 && items.size() == size_t(firstBatch)) {
                 Items batch(items.begin(), items.end());
@@ -189,6 +193,7 @@ void ShellListModel::appendBatch(quint64 generation, Items batch)
     beginInsertRows({}, first, first + int(batch.size()) - 1);
     m_items.insert(m_items.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     endInsertRows();
+    m_rowsGeneration = generation;
     emit firstRowsReady();
 }
 
@@ -197,7 +202,8 @@ void ShellListModel::finishLoad(quint64 generation, Items items)
     if (generation != m_generation)
         return;
     const bool first = m_items.empty();
-    mergeFinal(std::move(items));
+    mergeFinal(std::move(items), m_rowsGeneration == generation);
+    m_rowsGeneration = generation;
     m_loading = false;
     if (first)
         emit firstRowsReady();
@@ -221,7 +227,7 @@ void ShellListModel::failLoad(quint64 generation, const QString &message)
 // Brings the rows to 'items' (already sorted): rows that vanished are removed, new ones are
 // appended, then one layout change puts everything in order and carries the persistent
 // indexes (selection, current item) along by name.
-void ShellListModel::mergeFinal(Items items)
+void ShellListModel::mergeFinal(Items items, bool sameLoad)
 {
     if (m_items.empty()) {
         if (items.empty())
@@ -231,18 +237,38 @@ void ShellListModel::mergeFinal(Items items)
         endInsertRows();
         return;
     }
-    QHash<QByteArray, int> current;
-    current.reserve(qsizetype(m_items.size()));
-    for (size_t i = 0; i < m_items.size(); ++i)
-        current.insert(m_items[i].name, int(i));
     std::vector<int> newRowOfOld(m_items.size(), -1);
     std::vector<int> added;
-    for (size_t j = 0; j < items.size(); ++j) {
-        const auto it = current.constFind(items[j].name);
-        if (it == current.cend())
-            added.push_back(int(j));
-        else
-            newRowOfOld[size_t(*it)] = int(j);
+    if (sameLoad) {
+        // The rows are the first batch of this very load: match them by reading order,
+        // which needs no hashing of 100,000 names on the GUI thread.
+        std::vector<int> rowOfSeq(items.size(), -1);
+        for (size_t j = 0; j < items.size(); ++j)
+            if (items[j].seq < rowOfSeq.size())
+                rowOfSeq[items[j].seq] = int(j);
+        std::vector<char> shown(items.size(), 0);
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            const quint32 seq = m_items[i].seq;
+            if (seq < rowOfSeq.size() && rowOfSeq[seq] >= 0 && items[size_t(rowOfSeq[seq])].name == m_items[i].name) {
+                newRowOfOld[i] = rowOfSeq[seq];
+                shown[size_t(rowOfSeq[seq])] = 1;
+            }
+        }
+        for (size_t j = 0; j < items.size(); ++j)
+            if (!shown[j])
+                added.push_back(int(j));
+    } else {
+        QHash<QByteArray, int> current;
+        current.reserve(qsizetype(m_items.size()));
+        for (size_t i = 0; i < m_items.size(); ++i)
+            current.insert(m_items[i].name, int(i));
+        for (size_t j = 0; j < items.size(); ++j) {
+            const auto it = current.constFind(items[j].name);
+            if (it == current.cend())
+                added.push_back(int(j));
+            else
+                newRowOfOld[size_t(*it)] = int(j);
+        }
     }
     // Many scattered removals would cost one vector shift each: start afresh instead.
     int ranges = 0;

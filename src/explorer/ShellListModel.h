@@ -33,6 +33,7 @@ struct ShellItem
     quint32 mode = 0;
     bool isFolder = false;   // a folder, or a link to one
     bool isLink = false;
+    quint32 seq = 0;         // position in the reading order of its load
 };
 
 class ShellListModel : public QAbstractTableModel
@@ -107,7 +108,7 @@ private:
     void appendBatch(quint64 generation, Items batch);
     void finishLoad(quint64 generation, Items items);
     void failLoad(quint64 generation, const QString &message);
-    void mergeFinal(Items items);
+    void mergeFinal(Items items, bool sameLoad);
     static bool lessInColumn(const ShellItem &a, const ShellItem &b, int column);
     QString suffixKey(const ShellItem &item) const;
 
@@ -118,6 +119,7 @@ private:
     int m_firstBatch = 100;
     bool m_loading = false;
     quint64 m_generation = 0;
+    quint64 m_rowsGeneration = 0;   // the load the current rows came from
     std::shared_ptr<std::atomic<bool>> m_cancel;
     QFuture<void> m_future;
 
