@@ -6,6 +6,7 @@
 #include "Formatting.h"
 #include "NaturalCompare.h"
 #include "RenameItem.h"
+#include "ShellTexts.h"
 #include "UserDirs.h"
 
 #include <QApplication>
@@ -432,7 +433,7 @@ QString ShellListModel::suffixKey(const ShellItem &item) const
 QString ShellListModel::typeText(const ShellItem &item) const
 {
     if (item.isFolder)
-        return QStringLiteral("Dossier de fichiers");
+        return shellText("StrDossierFichiers", "Dossier de fichiers");
     const QString key = suffixKey(item);
     auto it = m_types.find(key);
     if (it == m_types.end()) {
@@ -441,7 +442,8 @@ QString ShellListModel::typeText(const ShellItem &item) const
                                              : db.mimeTypeForFile(QStringLiteral("x.") + key, QMimeDatabase::MatchExtension);
         TypeInfo info;
         if (key.isEmpty() || mime.isDefault())
-            info.text = key.isEmpty() ? QStringLiteral("Fichier") : QStringLiteral("Fichier %1").arg(key.toUpper());
+            info.text = key.isEmpty() ? shellText("StrFichier", "Fichier")
+                                      : shellText("StrFichierExt", "Fichier %1").arg(key.toUpper());
         else
             info.text = mime.comment();
         info.icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
@@ -509,8 +511,7 @@ QVariant ShellListModel::headerData(int section, Qt::Orientation orientation, in
     static const char *const defaults[] = {"Nom", "Taille", "Type", "Modifié le"};
     if (section < 0 || section >= ColumnCount)
         return {};
-    const QString text = appText(QStringLiteral("VuesShell"), QLatin1String(keys[section]));
-    return text.isEmpty() ? QString::fromUtf8(defaults[section]) : text;
+    return shellText(keys[section], defaults[section]);
 }
 
 Qt::ItemFlags ShellListModel::flags(const QModelIndex &index) const
