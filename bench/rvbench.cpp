@@ -2,7 +2,7 @@
 // "engine=NAME key=value ...", to be timed side by side with reference tools.
 #include "rvbench.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 
 #include <functional>
@@ -10,13 +10,18 @@
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The list model draws icons: a GUI application, without a screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
         {QStringLiteral("search"), benchSearch},
         {QStringLiteral("settings"), benchSettings},
         {QStringLiteral("transfer"), benchTransfer},
         {QStringLiteral("shred"), benchShred},
         {QStringLiteral("wipe"), benchWipe},
+        {QStringLiteral("foldersize"), benchFolderSize},
+        {QStringLiteral("listing"), benchListing},
     };
     QStringList args = app.arguments().mid(1);
     const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());

@@ -7,3 +7,5 @@ int benchTransfer(const QStringList &args);
 int benchShred(const QStringList &args);
 int benchWipe(const QStringList &args);
 int benchSearch(const QStringList &args);
+int benchFolderSize(const QStringList &args);
+int benchListing(const QStringList &args);

@@ -1,6 +1,7 @@
 #pragma once
-// The selected items of the file list, in list order.
+// The selected items of the file list, in list order: what every command acts on.
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -8,7 +9,10 @@ struct SelectionItem
 {
     QString path;           // full path as shown (a name that is not UTF-8 shows U+FFFD)
     bool isFolder = false;  // a folder, or a link to one
-    QByteArray nativePath;  // full path by its real bytes when it differs from 'path': act on this one
+    QByteArray nativePath;  // full path by its real bytes; empty when made from a text path
+
+    // The bytes to act on: a name that is not UTF-8 only survives through nativePath.
+    QByteArray native() const { return nativePath.isEmpty() ? QFile::encodeName(path) : nativePath; }
 };
 
 using SelectionList = QList<SelectionItem>;

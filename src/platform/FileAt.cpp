@@ -12,32 +12,6 @@
 
 namespace rv::platform {
 
-Fd &Fd::operator=(Fd &&other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_fd = other.release();
-    }
-    return *this;
-}
-
-int Fd::release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void Fd::reset()
-{
-    if (m_fd >= 0) {
-        const int saved = errno;   // a close must not hide the error the caller looks at
-        ::close(m_fd);
-        errno = saved;
-    }
-    m_fd = -1;
-}
-
 namespace {
 
 EntryType typeOfMode(mode_t mode)
@@ -51,9 +25,9 @@ EntryType typeOfMode(mode_t mode)
     return EntryType::Other;
 }
 
-EntryInfo infoOf(const struct stat &st)
+FileAtInfo infoOf(const struct stat &st)
 {
-    EntryInfo info;
+    FileAtInfo info;
     info.type = typeOfMode(st.st_mode);
     info.size = st.st_size;
     info.mode = st.st_mode & 07777;
@@ -111,7 +85,7 @@ Fd openFolderAt(const Fd &dir, const QByteArray &name)
                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-EntryInfo entryInfoAt(const Fd &dir, const QByteArray &name)
+FileAtInfo entryInfoAt(const Fd &dir, const QByteArray &name)
 {
     struct stat st;
     if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -119,7 +93,7 @@ EntryInfo entryInfoAt(const Fd &dir, const QByteArray &name)
     return infoOf(st);
 }
 
-EntryInfo entryInfo(const Fd &fd)
+FileAtInfo entryInfo(const Fd &fd)
 {
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
@@ -127,7 +101,7 @@ EntryInfo entryInfo(const Fd &fd)
     return infoOf(st);
 }
 
-bool listFolder(const Fd &dir, QList<DirEntry> &entries)
+bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
 {
     // fdopendir takes the descriptor over: give it a duplicate so 'dir' stays usable.
     const int copy = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
@@ -149,7 +123,7 @@ bool listFolder(const Fd &dir, QList<DirEntry> &entries)
         }
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
-        DirEntry entry;
+        FolderEntry entry;
         entry.name = QByteArray(e->d_name);
         switch (e->d_type) {
         case DT_REG: entry.type = EntryType::File; break;
@@ -170,7 +144,7 @@ bool makeOwnerWritable(const Fd &dir, const QByteArray &name, EntryType type)
 {
     if (type != EntryType::File && type != EntryType::Folder)
         return true;
-    const EntryInfo info = entryInfoAt(dir, name);
+    const FileAtInfo info = entryInfoAt(dir, name);
     if (info.type != type)
         return false;
     const unsigned wanted = type == EntryType::Folder ? (S_IRWXU) : (S_IRUSR | S_IWUSR);
@@ -309,10 +283,7 @@ QString errorText()
     return errorText(errno);
 }
 
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+// errorText(int) lives with the directory reader.
 
 int lastError()
 {

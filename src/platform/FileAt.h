@@ -6,6 +6,8 @@
 //
 // Every function returns false (or an invalid Fd) on failure and leaves the OS error number
 // in errno; errorText() turns it into a message. Safe to call from any thread.
+#include "DirReader.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,29 +17,10 @@
 namespace rv::platform {
 
 // An owned file descriptor, closed when it goes out of scope.
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
-    Fd &operator=(Fd &&other) noexcept;
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return m_fd; }
-    bool isValid() const { return m_fd >= 0; }
-    int release();
-    void reset();
-
-private:
-    int m_fd = -1;
-};
 
 enum class EntryType { Missing, File, Folder, Link, Other };
 
-struct EntryInfo
+struct FileAtInfo
 {
     EntryType type = EntryType::Missing;
     qint64 size = 0;
@@ -45,7 +28,7 @@ struct EntryInfo
     quint64 device = 0;       // st_dev
 };
 
-struct DirEntry
+struct FolderEntry
 {
     QByteArray name;
     EntryType type = EntryType::Other;
@@ -59,13 +42,13 @@ Fd openFolderAt(const Fd &dir, const QByteArray &name);
 
 // What 'name' in 'dir' is, without following a link. type Missing when it does not exist
 // (or cannot be reached).
-EntryInfo entryInfoAt(const Fd &dir, const QByteArray &name);
+FileAtInfo entryInfoAt(const Fd &dir, const QByteArray &name);
 // Same for an open descriptor.
-EntryInfo entryInfo(const Fd &fd);
+FileAtInfo entryInfo(const Fd &fd);
 
 // The entries of 'dir' in the order the system gives them, "." and ".." left out, hidden
 // ones included. False when the folder cannot be read (the list then holds what was read).
-bool listFolder(const Fd &dir, QList<DirEntry> &entries);
+bool listFolder(const Fd &dir, QList<FolderEntry> &entries);
 
 // Adds the owner's write permission (and, for folders, read and search) so that the entry can
 // be overwritten, listed and emptied. Links are left alone.
@@ -116,7 +99,6 @@ int pathLimit();
 
 // The last OS error (errno) as a text.
 QString errorText();
-QString errorText(int error);
 int lastError();
 
 } // namespace rv::platform

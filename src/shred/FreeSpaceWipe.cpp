@@ -37,17 +37,17 @@ void TShredder::removeLeftoverWipeFolders(const pf::Fd &dir, const QByteArray &d
 {
     // Only a folder that holds nothing but our filler files is ours to remove: a user's
     // folder that happens to carry the name is left alone.
-    QList<pf::DirEntry> entries;
+    QList<pf::FolderEntry> entries;
     pf::listFolder(dir, entries);
-    for (const pf::DirEntry &e : std::as_const(entries)) {
+    for (const pf::FolderEntry &e : std::as_const(entries)) {
         if (e.type != pf::EntryType::Folder || !isWipeFolderName(e.name))
             continue;
         const pf::Fd folder = pf::openFolderAt(dir, e.name);
-        QList<pf::DirEntry> fillers;
+        QList<pf::FolderEntry> fillers;
         if (!folder.isValid() || !pf::listFolder(folder, fillers))
             continue;
         bool onlyFillers = true;
-        for (const pf::DirEntry &f : std::as_const(fillers))
+        for (const pf::FolderEntry &f : std::as_const(fillers))
             onlyFillers = onlyFillers && f.type == pf::EntryType::File && isFillerName(f.name);
         if (onlyFillers)
             renameAndRemoveAt(dir, dirPath, e.name);

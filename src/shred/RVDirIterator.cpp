@@ -65,10 +65,10 @@ void TRVDirIterator::pushListing(const QString &dir)
     Level level;
     level.parentDir = dir;
     const pf::Fd fd = pf::openFolder(QFile::encodeName(dir));
-    QList<pf::DirEntry> entries;
+    QList<pf::FolderEntry> entries;
     if (fd.isValid())
         pf::listFolder(fd, entries);
-    for (const pf::DirEntry &e : entries) {
+    for (const pf::FolderEntry &e : entries) {
         if (e.type != pf::EntryType::Folder)
             continue;
         if (!m_includeHidden && e.name.startsWith('.'))

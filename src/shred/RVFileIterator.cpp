@@ -47,10 +47,10 @@ void TRVFileIterator::readFolder(const QString &dir)
     if (dir.isEmpty())
         return;
     const pf::Fd fd = pf::openFolder(QFile::encodeName(dir));
-    QList<pf::DirEntry> entries;
+    QList<pf::FolderEntry> entries;
     if (fd.isValid())
         pf::listFolder(fd, entries);
-    for (const pf::DirEntry &e : entries) {
+    for (const pf::FolderEntry &e : entries) {
         if (e.type == pf::EntryType::Folder && !FIncludeDirNames)
             continue;
         const QString name = QFile::decodeName(e.name);

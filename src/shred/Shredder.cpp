@@ -248,10 +248,10 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
     case pf::EntryType::Folder: {
         bool emptied = true;
         const pf::Fd sub = pf::openFolderAt(dir, final);
-        QList<pf::DirEntry> entries;
+        QList<pf::FolderEntry> entries;
         if (sub.isValid())
             pf::listFolder(sub, entries);
-        for (const pf::DirEntry &e : std::as_const(entries))
+        for (const pf::FolderEntry &e : std::as_const(entries))
             emptied = renameAndRemoveAt(sub, shredJoin(dirPath, final), e.name) && emptied;
         if (pf::removeFolderAt(dir, final))
             return true;
@@ -299,7 +299,7 @@ TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPat
         outcome = soFailed;
         reason = pf::errorText();
     } else {
-        const pf::EntryInfo info = pf::entryInfo(fd);
+        const pf::FileAtInfo info = pf::entryInfo(fd);
         // The passes cover the slack up to the end of the last block too.
         const qint64 rounded = info.type == pf::EntryType::File
                                    ? (info.size + cluster - 1) / cluster * cluster
@@ -403,17 +403,17 @@ void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QB
 
 void TShredder::shredFilesBelow(const pf::Fd &folder, const QByteArray &path, bool silent)
 {
-    QList<pf::DirEntry> entries;
+    QList<pf::FolderEntry> entries;
     if (!pf::listFolder(folder, entries))
         addFailure(path, pf::errorText());
     // The folder's own files first, then those of each subfolder (pre-order).
-    for (const pf::DirEntry &e : std::as_const(entries)) {
+    for (const pf::FolderEntry &e : std::as_const(entries)) {
         if (isCancelled())
             return;
         if (e.type != pf::EntryType::Folder)
             destroyAt(folder, path, e.name, silent);
     }
-    for (const pf::DirEntry &e : std::as_const(entries)) {
+    for (const pf::FolderEntry &e : std::as_const(entries)) {
         if (isCancelled())
             return;
         if (e.type != pf::EntryType::Folder)
@@ -435,9 +435,9 @@ void TShredder::removeFoldersBelow(const pf::Fd &parent, const QByteArray &paren
     const QByteArray path = shredJoin(parentPath, name);
     const pf::Fd folder = pf::openFolderAt(parent, name);
     if (folder.isValid()) {
-        QList<pf::DirEntry> entries;
+        QList<pf::FolderEntry> entries;
         pf::listFolder(folder, entries);
-        for (const pf::DirEntry &e : std::as_const(entries)) {
+        for (const pf::FolderEntry &e : std::as_const(entries)) {
             if (e.type == pf::EntryType::Folder)
                 removeFoldersBelow(folder, path, e.name);
         }

@@ -1,0 +1,436 @@
+#include "ShellList.h"
+
+#include "DirReader.h"
+#include "FolderSizeJob.h"
+#include "ShellListModel.h"
+#include "ShellTexts.h"
+#include "Trash.h"
+#include "UserDirs.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QSettings>
+#include <QUrl>
+#include <QVBoxLayout>
+
+
+using namespace rv::platform;
+
+namespace {
+
+// A file URL carrying the path's real bytes, percent-encoded: lossless for any name.
+QUrl fileUrl(const QByteArray &nativePath)
+{
+    return QUrl::fromEncoded("file://" + nativePath.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+QString permissionText(quint32 mode)
+{
+    static const char flags[] = "rwxrwxrwx";
+    QString text;
+    for (int i = 0; i < 9; ++i)
+        text += (mode & (0400u >> i)) ? QLatin1Char(flags[i]) : QLatin1Char('-');
+    return QStringLiteral("%1 (%2)").arg(text, QString::number(mode & 07777, 8));
+}
+
+QString dateText(qint64 ns)
+{
+    return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// One application of the desktop's menus, from its .desktop file.
+struct DesktopApp
+{
+    QString name;
+    QString exec;
+    QStringList mimeTypes;
+};
+
+QList<DesktopApp> desktopApps()
+{
+    QStringList roots{dataHome()};
+    const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    roots += dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QList<DesktopApp> apps;
+    QSet<QString> seenIds;
+    for (const QString &root : roots) {
+        const QString folder = root + QStringLiteral("/applications");
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString id = file.mid(folder.size() + 1);
+            if (seenIds.contains(id))
+                continue;   // the first data folder wins
+            seenIds.insert(id);
+            QSettings entry(file, QSettings::IniFormat);
+            entry.beginGroup(QStringLiteral("Desktop Entry"));
+            if (entry.value(QStringLiteral("Type")).toString() != QLatin1String("Application")
+                || entry.value(QStringLiteral("NoDisplay")).toString() == QLatin1String("true")
+                || entry.value(QStringLiteral("Hidden")).toString() == QLatin1String("true"))
+                continue;
+            DesktopApp app;
+            app.name = entry.value(QStringLiteral("Name")).toString();
+            app.exec = entry.value(QStringLiteral("Exec")).toString();
+            const QVariant mime = entry.value(QStringLiteral("MimeType"));
+            app.mimeTypes = mime.typeId() == QMetaType::QStringList ? mime.toStringList()
+                                                                   : mime.toString().split(QLatin1Char(';'));
+            if (!app.name.isEmpty() && !app.exec.isEmpty())
+                apps.append(app);
+        }
+    }
+    std::sort(apps.begin(), apps.end(), [](const DesktopApp &a, const DesktopApp &b) {
+        return a.name.localeAwareCompare(b.name) < 0;
+    });
+    return apps;
+}
+
+// The Exec line of a desktop entry as a program and its arguments, the file put in place
+// of its field code. Never through a shell: the file name cannot change what runs.
+QStringList execArguments(const QString &exec, const QByteArray &nativePath)
+{
+    QStringList words = QProcess::splitCommand(exec);
+    QStringList args;
+    bool placed = false;
+    for (const QString &word : words) {
+        if (word == QLatin1String("%f") || word == QLatin1String("%F")) {
+            args << QFile::decodeName(nativePath);
+            placed = true;
+        } else if (word == QLatin1String("%u") || word == QLatin1String("%U")) {
+            args << QString::fromLatin1(fileUrl(nativePath).toEncoded());
+            placed = true;
+        } else if (word.size() == 2 && word[0] == QLatin1Char('%')) {
+            continue;   // %i, %c, %k and the deprecated codes
+        } else {
+            QString w = word;
+            args << w.replace(QLatin1String("%%"), QLatin1String("%"));
+        }
+    }
+    if (!placed && !args.isEmpty())
+        args << QFile::decodeName(nativePath);
+    return args;
+}
+
+} // namespace
+
+ShellList::ShellList(QWidget *parent) : QTableView(parent), m_model(new ShellListModel(this))
+{
+    setObjectName(QStringLiteral("ShellList"));
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setSortingEnabled(true);
+    sortByColumn(ShellListModel::NameColumn, Qt::AscendingOrder);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setTabKeyNavigation(false);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setMouseTracking(true);
+    // 100,000 rows: fixed heights keep the header from measuring every row.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    setColumnWidth(ShellListModel::NameColumn, 300);
+    setColumnWidth(ShellListModel::SizeColumn, 100);
+    setColumnWidth(ShellListModel::TypeColumn, 160);
+    setColumnWidth(ShellListModel::ModifiedColumn, 130);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit selectionChanged(); });
+    connect(m_model, &ShellListModel::populated, this, &ShellList::populated);
+    connect(m_model, &ShellListModel::renameFailed, this, &ShellList::reportError);
+    connect(m_model, &ShellListModel::loadFailed, this, &ShellList::reportError);
+}
+
+void ShellList::setFolder(const QString &path)
+{
+    setFolderNative(nativePath(path));
+}
+
+void ShellList::setFolderNative(const QByteArray &path)
+{
+    if (isEditing())
+        closePersistentEditor(currentIndex());
+    m_refreshPending = false;
+    m_model->setFolderNative(path);
+    scrollToTop();
+}
+
+QString ShellList::folder() const
+{
+    return m_model->folder();
+}
+
+QByteArray ShellList::folderNative() const
+{
+    return m_model->folderNative();
+}
+
+QList<int> ShellList::selectedRowsInOrder() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+SelectionList ShellList::selectionList() const
+{
+    SelectionList list;
+    for (int row : selectedRowsInOrder())
+        list.append({m_model->filePath(row), m_model->isFolder(row), m_model->nativeFilePath(row)});
+    return list;
+}
+
+int ShellList::itemCount() const
+{
+    return m_model->rowCount();
+}
+
+int ShellList::selectedCount() const
+{
+    return int(selectionModel()->selectedRows().size());
+}
+
+void ShellList::refresh()
+{
+    if (isEditing()) {
+        m_refreshPending = true;
+        return;
+    }
+    m_model->refresh();
+}
+
+bool ShellList::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // Whatever column was clicked, the name is what gets edited.
+    const QModelIndex target = index.isValid() ? index.siblingAtColumn(ShellListModel::NameColumn) : index;
+    const bool started = QTableView::edit(target, trigger, event);
+    if (started && !m_wasEditing) {
+        m_wasEditing = true;
+        emit editingStarted();
+    }
+    return started;
+}
+
+void ShellList::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (m_wasEditing) {
+        m_wasEditing = false;
+        emit editingFinished();
+        if (m_refreshPending) {
+            m_refreshPending = false;
+            m_model->refresh();
+        }
+    }
+}
+
+void ShellList::renameCurrent()
+{
+    const QModelIndex index = currentIndex();
+    if (index.isValid())
+        edit(index.siblingAtColumn(ShellListModel::NameColumn), AllEditTriggers, nullptr);
+}
+
+void ShellList::openRow(int row)
+{
+    if (row < 0 || row >= itemCount())
+        return;
+    const QByteArray path = m_model->nativeFilePath(row);
+    if (m_model->isFolder(row)) {
+        emit folderActivated(displayName(path), path);
+        return;
+    }
+    if (!QDesktopServices::openUrl(fileUrl(path)))
+        reportError(shellText("StrOuvertureImpossible", "Impossible d'ouvrir « %1 ».").arg(displayName(path)));
+}
+
+void ShellList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && selectedCount() == 1)
+        openRow(index.row());
+    event->accept();
+}
+
+void ShellList::keyPressEvent(QKeyEvent *event)
+{
+    if (state() != EditingState) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (selectedCount() == 1)
+                openRow(currentIndex().row());
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && selectedCount() > 0) {
+            deleteItems(selectionList());
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ShellList::reportError(const QString &message)
+{
+    emit errorOccurred(message);
+    if (m_showErrors)
+        QMessageBox::warning(this, QStringLiteral("Ravendole"), message);
+}
+
+QStringList ShellList::deleteItems(const SelectionList &items, bool confirm)
+{
+    QStringList errors;
+    if (items.isEmpty())
+        return errors;
+    if (confirm) {
+        const QString question = items.size() == 1
+            ? shellText("StrConfirmeCorbeille1", "Voulez-vous vraiment mettre « %1 » à la corbeille ?")
+                  .arg(QFileInfo(items.first().path).fileName())
+            : shellText("StrConfirmeCorbeille", "Voulez-vous vraiment mettre ces %1 éléments à la corbeille ?")
+                  .arg(FormatCount(items.size()));
+        if (QMessageBox::question(this, shellText("StrSuppression", "Suppression"), question,
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            refresh();
+            return errors;
+        }
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const SelectionItem &item : items) {
+        const QString error = moveToTrashNative(item.nativePath);
+        if (!error.isEmpty())
+            errors.append(error);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!errors.isEmpty())
+        reportError(errors.join(QLatin1Char('\n')));
+    refresh();
+    return errors;
+}
+
+void ShellList::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    if (!selectionModel()->isRowSelected(index.row(), {}))
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setCurrentIndex(index);
+    const int row = index.row();
+    const bool single = selectedCount() == 1;
+    QMenu menu(this);
+    QAction *open = menu.addAction(shellText("MenuOuvrir", "Ouvrir"), this, [this, row] { openRow(row); });
+    open->setEnabled(single);
+    menu.setDefaultAction(open);
+    QAction *with = menu.addAction(shellText("MenuOuvrirAvec", "Ouvrir avec…"), this, [this, row] { openWith(row); });
+    with->setEnabled(single && !m_model->isFolder(row));
+    menu.addSeparator();
+    menu.addAction(shellText("MenuRenommer", "Renommer"), this, &ShellList::renameCurrent)->setEnabled(single);
+    menu.addAction(QIcon::fromTheme(QStringLiteral("user-trash")), shellText("MenuSupprimer", "Supprimer"), this,
+                   [this] { deleteItems(selectionList()); });
+    menu.addSeparator();
+    menu.addAction(shellText("MenuProprietes", "Propriétés"), this, [this, row] { showProperties(row); });
+    menu.exec(event->globalPos());
+}
+
+void ShellList::openWith(int row)
+{
+    if (row < 0 || row >= itemCount())
+        return;
+    const QByteArray path = m_model->nativeFilePath(row);
+    const QString mime = QMimeDatabase().mimeTypeForFile(displayName(path), QMimeDatabase::MatchExtension).name();
+    QList<DesktopApp> apps = desktopApps();
+    // Applications that declare the type come first.
+    std::stable_partition(apps.begin(), apps.end(), [&](const DesktopApp &a) { return a.mimeTypes.contains(mime); });
+
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FormOuvrirAvec"));
+    dialog.setWindowTitle(shellText("StrOuvrirAvecTitre", "Ouvrir avec"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(displayName(path), &dialog));
+    auto *list = new QListWidget(&dialog);
+    for (const DesktopApp &app : apps)
+        list->addItem(app.name);
+    if (list->count() > 0)
+        list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    dialog.resize(420, 480);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return;
+    QStringList args = execArguments(apps[list->currentRow()].exec, path);
+    if (args.isEmpty())
+        return;
+    const QString program = args.takeFirst();
+    if (!QProcess::startDetached(program, args, displayName(m_model->folderNative())))
+        reportError(shellText("StrOuvertureImpossible", "Impossible d'ouvrir « %1 ».").arg(displayName(path)));
+}
+
+void ShellList::showProperties(int row)
+{
+    if (row < 0 || row >= itemCount())
+        return;
+    const QByteArray path = m_model->nativeFilePath(row);
+    const ShellItem item = m_model->item(row);
+    EntryInfo info;
+    if (!statPath(path, info)) {
+        reportError(QStringLiteral("%1 : %2").arg(displayName(path), errorText(errno)));
+        return;
+    }
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("FormProprietes"));
+    dialog->setWindowTitle(shellText("StrProprietesTitre", "Propriétés de %1").arg(item.display));
+    auto *form = new QFormLayout(dialog);
+    const auto add = [&](const char *key, const char *design, const QString &value) {
+        auto *label = new QLabel(value, dialog);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(shellText(key, design), label);
+        return label;
+    };
+    add("PropNom", "Nom :", item.display);
+    add("PropEmplacement", "Emplacement :", displayName(m_model->folderNative()));
+    add("PropType", "Type :", m_model->typeText(item));
+    QLabel *size = add("PropTaille", "Taille :", item.isFolder ? shellText("StrCalcul", "calcul…")
+                                                               : QStringLiteral("%1 (%2 octets)").arg(FormatSize(quint64(info.size)), FormatCount(info.size)));
+    if (item.isFolder) {
+        auto *job = new FolderSizeJob(dialog);
+        connect(job, &FolderSizeJob::finished, size, [size](const QString &, qint64 bytes) {
+            size->setText(QStringLiteral("%1 (%2 octets)").arg(FormatSize(quint64(bytes)), FormatCount(bytes)));
+        });
+        job->start(displayName(path));
+    }
+    add("PropModifie", "Modifié le :", dateText(info.mtimeNs));
+    add("PropAccede", "Dernier accès :", dateText(info.atimeNs));
+    add("PropChange", "Statut changé le :", dateText(info.ctimeNs));
+    add("PropPermissions", "Permissions :", permissionText(info.mode));
+    if (item.isLink) {
+        add("PropCible", "Cible du lien :", displayName(linkTarget(path)));
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    form->addRow(buttons);
+    dialog->show();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The file list: the entries of the shown folder in a report view of four columns.
+//
+// Double-click opens a file with its default application or enters a folder; F2 or a slow
+// click renames in place, never replacing another item; the context menu offers Open,
+// Open with…, Rename, Delete (to the trash, after a confirmation) and Properties. While a
+// name is being edited the list does not refresh itself: a refresh asked meanwhile runs when
+// the edit ends.
+#include "SelectionList.h"
+
+#include <QTableView>
+
+class ShellListModel;
+
+class ShellList : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit ShellList(QWidget *parent = nullptr);
+
+    ShellListModel *listModel() const { return m_model; }
+
+    void setFolder(const QString &path);
+    void setFolderNative(const QByteArray &path);
+    QString folder() const;
+    QByteArray folderNative() const;
+
+    SelectionList selectionList() const;
+    int itemCount() const;
+    int selectedCount() const;
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+
+    // Reads the folder again (deferred to the end of a name edit).
+    void refresh();
+
+    // Opens the item of 'row': enters a folder (folderActivated), opens a file with its
+    // default application (an argument list, never a shell).
+    void openRow(int row);
+    void renameCurrent();
+    // Moves the items to the trash; asks first when 'confirm'. Returns the errors met (also
+    // shown in a message box when error messages are on) and refreshes the list.
+    QStringList deleteItems(const SelectionList &items, bool confirm = true);
+    void showProperties(int row);
+    void openWith(int row);
+
+    // Message boxes for errors (on by default; tests turn them off and read the signals).
+    void setShowErrorMessages(bool show) { m_showErrors = show; }
+
+signals:
+    void selectionChanged();
+    void populated();
+    void editingStarted();
+    void editingFinished();
+    void folderActivated(const QString &path, const QByteArray &nativePath);
+    void errorOccurred(const QString &message);
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void reportError(const QString &message);
+    QList<int> selectedRowsInOrder() const;
+
+    ShellListModel *m_model;
+    bool m_showErrors = true;
+    bool m_refreshPending = false;
+    bool m_wasEditing = false;
+};

@@ -1,0 +1,626 @@
+#include "Trash.h"
+
+#include "DirReader.h"
+#include "UserDirs.h"
+#include "Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rv::platform {
+
+namespace {
+
+constexpr mode_t kPrivateFolder = 0700;
+
+QString failure(const QByteArray &path, const QString &reason)
+{
+    return QStringLiteral("Impossible de mettre « %1 » à la corbeille : %2")
+        .arg(displayName(path), reason);
+}
+
+// A folder that exists after the call, created with 'mode' when missing; false with errno
+// when 'path' is something else or cannot be made.
+bool ensureFolder(const QByteArray &path, mode_t mode)
+{
+    if (::mkdir(path.constData(), mode) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+// The owner's own folder: a real directory (no link) owned by this user.
+bool isOwnFolder(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+QByteArray uidText()
+{
+    return QByteArray::number(uint(::getuid()));
+}
+
+QByteArray parentOf(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+QByteArray lastName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// "/a/b/../c/" → "/a/c" without resolving links: the item named is the one trashed.
+QByteArray absoluteClean(const QByteArray &path)
+{
+    QByteArray absolute = path;
+    if (!absolute.startsWith('/')) {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd))
+            return {};
+        absolute = joinPath(QByteArray(cwd), path);
+    }
+    QList<QByteArray> parts;
+    for (const QByteArray &part : absolute.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    QByteArray clean;
+    for (const QByteArray &part : parts)
+        clean.append('/').append(part);
+    return clean.isEmpty() ? QByteArrayLiteral("/") : clean;
+}
+
+// The mount point holding 'folder': the highest ancestor on the same device.
+QByteArray topDirOf(const QByteArray &folder)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.constData(), resolved))
+        return {};
+    QByteArray current(resolved);
+    struct stat st;
+    if (::stat(current.constData(), &st) != 0)
+        return {};
+    const dev_t device = st.st_dev;
+    while (current != "/") {
+        const QByteArray up = parentOf(current);
+        if (::stat(up.constData(), &st) != 0 || st.st_dev != device)
+            break;
+        current = up;
+    }
+    return current;
+}
+
+// $topdir/.Trash/$uid when $topdir/.Trash is a real sticky folder, else $topdir/.Trash-$uid.
+QByteArray topDirTrash(const QByteArray &topDir, bool create, int *error)
+{
+    const QByteArray shared = joinPath(topDir, ".Trash");
+    struct stat st;
+    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const QByteArray mine = joinPath(shared, uidText());
+        if ((create ? ensureFolder(mine, kPrivateFolder) : true) && isOwnFolder(mine))
+            return mine;
+    }
+    const QByteArray own = joinPath(topDir, ".Trash-" + uidText());
+    if (create && !ensureFolder(own, kPrivateFolder)) {
+        *error = errno;
+        return {};
+    }
+    if (!isOwnFolder(own)) {
+        *error = create ? EPERM : ENOENT;
+        return {};
+    }
+    return own;
+}
+
+QByteArray homeTrashCreated(int *error)
+{
+    const QByteArray data = nativePath(dataHome());
+    if (!QDir().mkpath(dataHome())) {
+        *error = EACCES;
+        return {};
+    }
+    const QByteArray trash = joinPath(data, "Trash");
+    if (!ensureFolder(trash, kPrivateFolder)) {
+        *error = errno;
+        return {};
+    }
+    return trash;
+}
+
+// Creates info/<name>.trashinfo with O_EXCL under a name free in both info/ and files/.
+// Returns the name chosen and the open descriptor of the info file.
+QByteArray reserveName(int infoFd, int filesFd, const QByteArray &wanted, Fd &infoFile, int *error)
+{
+    // Room for ".trashinfo" and a counter within NAME_MAX.
+    QByteArray base = wanted.left(NAME_MAX - 10 - 8);
+    for (int n = 1; n < 100000; ++n) {
+        const QByteArray name = n == 1 ? base : base + '.' + QByteArray::number(n);
+        struct stat st;
+        if (::fstatat(filesFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        const QByteArray info = name + ".trashinfo";
+        infoFile.reset(::openat(infoFd, info.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (infoFile.isValid())
+            return name;
+        if (errno != EEXIST) {
+            *error = errno;
+            return {};
+        }
+    }
+    *error = EEXIST;
+    return {};
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Renames without ever replacing an existing item. File systems without RENAME_NOREPLACE
+// fall back to a check then a plain rename, which is safe here as files/ is our own.
+int renameNoReplace(const QByteArray &from, int toDir, const QByteArray &toName)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), toDir, toName.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat st;
+    if (::fstatat(toDir, toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(AT_FDCWD, from.constData(), toDir, toName.constData()) == 0 ? 0 : errno;
+}
+
+QByteArray topDirOfTrash(const QByteArray &trash)
+{
+    const QByteArray parent = parentOf(trash);
+    return lastName(parent) == ".Trash" ? parentOf(parent) : parent;
+}
+
+} // namespace
+
+QByteArray homeTrashFolder()
+{
+    return joinPath(nativePath(dataHome()), "Trash");
+}
+
+QByteArray trashFolderFor(const QByteArray &path, QString *error)
+{
+    int err = 0;
+    const QByteArray item = absoluteClean(path);
+    struct stat itemStat;
+    if (item.isEmpty() || ::lstat(item.constData(), &itemStat) != 0) {
+        if (error)
+            *error = failure(path, errorText(item.isEmpty() ? ENOENT : errno));
+        return {};
+    }
+    QByteArray trash;
+    struct stat dataStat;
+    const QByteArray home = homeTrashCreated(&err);
+    if (!home.isEmpty() && ::stat(home.constData(), &dataStat) == 0 && dataStat.st_dev == itemStat.st_dev) {
+        trash = home;
+    } else {
+        const QByteArray top = topDirOf(parentOf(item));
+        if (!top.isEmpty())
+            trash = topDirTrash(top, true, &err);
+    }
+    if (trash.isEmpty()) {
+        if (error)
+            *error = failure(path, QStringLiteral("aucune corbeille utilisable sur ce volume (%1)")
+                                       .arg(errorText(err ? err : ENOENT)));
+        return {};
+    }
+    if (!ensureFolder(joinPath(trash, "files"), kPrivateFolder)
+        || !ensureFolder(joinPath(trash, "info"), kPrivateFolder)) {
+        if (error)
+            *error = failure(path, errorText(errno));
+        return {};
+    }
+    return trash;
+}
+
+QString moveToTrash(const QString &path)
+{
+    return moveToTrashNative(nativePath(path));
+}
+
+QString moveToTrashNative(const QByteArray &path)
+{
+    const QByteArray item = absoluteClean(path);
+    if (path.isEmpty() || item == "/")
+        return failure(path, errorText(EINVAL));
+    QString error;
+    const QByteArray trash = trashFolderFor(item, &error);
+    if (trash.isEmpty())
+        return error;
+    if (item == trash || trash.startsWith(item + '/'))
+        return failure(path, QStringLiteral("la corbeille ne peut pas aller dans la corbeille"));
+
+    Fd filesDir(openDirAt(AT_FDCWD, joinPath(trash, "files").constData()));
+    Fd infoDir(openDirAt(AT_FDCWD, joinPath(trash, "info").constData()));
+    if (!filesDir.isValid() || !infoDir.isValid())
+        return failure(path, errorText(errno));
+
+    int err = 0;
+    Fd infoFile;
+    const QByteArray name = reserveName(infoDir.get(), filesDir.get(), lastName(item), infoFile, &err);
+    if (name.isEmpty())
+        return failure(path, errorText(err));
+    const QByteArray infoName = name + ".trashinfo";
+
+    const bool home = trash == homeTrashFolder();
+    QByteArray recorded = item;
+    if (!home) {
+        const QByteArray top = topDirOfTrash(trash);
+        if (top != "/" && item.startsWith(top + '/'))
+            recorded = item.mid(top.size() + 1);
+    }
+    const QByteArray content = "[Trash Info]\nPath=" + recorded.toPercentEncoding("/")
+                               + "\nDeletionDate="
+                               + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1()
+                               + '\n';
+    if (!writeAll(infoFile.get(), content) || ::close(infoFile.release()) != 0) {
+        err = errno;
+        ::unlinkat(infoDir.get(), infoName.constData(), 0);
+        return failure(path, errorText(err));
+    }
+    err = renameNoReplace(item, filesDir.get(), name);
+    if (err != 0) {
+        ::unlinkat(infoDir.get(), infoName.constData(), 0);
+        return failure(path, errorText(err));
+    }
+    return {};
+}
+
+QList<QByteArray> trashFolders()
+{
+    QList<QByteArray> folders;
+    QSet<QPair<dev_t, ino_t>> seen;
+    const auto add = [&](const QByteArray &folder) {
+        struct stat st;
+        if (folder.isEmpty() || ::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+            || st.st_uid != ::getuid())
+            return;
+        if (seen.contains({st.st_dev, st.st_ino}))
+            return;
+        seen.insert({st.st_dev, st.st_ino});
+        folders.append(folder);
+    };
+    add(homeTrashFolder());
+    for (const Volume &v : mountedVolumes()) {
+        const QString &mp = v.mountPoint;
+        if (mp.startsWith(QLatin1String("/proc")) || mp.startsWith(QLatin1String("/sys"))
+            || mp.startsWith(QLatin1String("/dev")) || v.isNetwork)
+            continue;
+        const QByteArray top = nativePath(mp);
+        const QByteArray shared = joinPath(joinPath(top, ".Trash"), uidText());
+        struct stat st;
+        if (::lstat(joinPath(top, ".Trash").constData(), &st) == 0 && S_ISDIR(st.st_mode)
+            && (st.st_mode & S_ISVTX))
+            add(shared);
+        add(joinPath(top, ".Trash-" + uidText()));
+    }
+    return folders;
+}
+
+QString TrashEntry::displayPath() const
+{
+    return displayName(originalPath.isEmpty() ? joinPath(joinPath(trashFolder, "files"), fileName)
+                                              : originalPath);
+}
+
+namespace {
+
+struct InfoFields
+{
+    QByteArray path;
+    QDateTime date;
+    bool valid = false;
+};
+
+InfoFields readInfo(int infoDir, const QByteArray &infoName)
+{
+    InfoFields fields;
+    Fd fd(::openat(infoDir, infoName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.isValid())
+        return fields;
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly))
+        return fields;
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    bool inGroup = false;
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == "[Trash Info]";
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        if (line.startsWith("Path=") && fields.path.isEmpty())
+            fields.path = QByteArray::fromPercentEncoding(line.mid(5));
+        else if (line.startsWith("DeletionDate=") && !fields.date.isValid())
+            fields.date = QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate);
+    }
+    fields.valid = !fields.path.isEmpty();
+    return fields;
+}
+
+// The "directorysizes" cache of one trash folder: name (percent-encoded) → size and the
+// mtime of the info file it was measured for.
+struct SizeCache
+{
+    QHash<QByteArray, QPair<qint64, qint64>> sizes;
+    bool dirty = false;
+};
+
+SizeCache readSizeCache(const QByteArray &trash)
+{
+    SizeCache cache;
+    QFile file(QFile::decodeName(joinPath(trash, "directorysizes")));
+    if (!file.open(QIODevice::ReadOnly))
+        return cache;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 3)
+            continue;
+        bool okSize = false, okTime = false;
+        const qint64 size = f[0].toLongLong(&okSize);
+        const qint64 mtime = f[1].toLongLong(&okTime);
+        if (okSize && okTime)
+            cache.sizes.insert(f[2], {size, mtime});
+    }
+    return cache;
+}
+
+void writeSizeCache(const QByteArray &trash, const SizeCache &cache)
+{
+    QByteArray text;
+    for (auto it = cache.sizes.cbegin(); it != cache.sizes.cend(); ++it)
+        text += QByteArray::number(it.value().first) + ' ' + QByteArray::number(it.value().second)
+                + ' ' + it.key() + '\n';
+    QByteArray temp = joinPath(trash, "directorysizes.XXXXXX");
+    Fd fd(::mkstemp(temp.data()));
+    if (!fd.isValid())
+        return;
+    if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0
+        || ::rename(temp.constData(), joinPath(trash, "directorysizes").constData()) != 0)
+        ::unlink(temp.constData());
+}
+
+qint64 folderUsage(int filesDir, const QByteArray &name)
+{
+    Fd fd(openDirAt(filesDir, name.constData()));
+    if (!fd.isValid())
+        return 0;
+    struct stat self;
+    const qint64 own = ::fstat(fd.get(), &self) == 0 ? qint64(self.st_blocks) * 512 : 0;
+    const std::atomic<bool> noCancel{false};
+    return own + measureTreeAt(fd.get(), noCancel, 1).usage;
+}
+
+QList<TrashEntry> entriesOf(const QByteArray &trash, SizeCache *cache)
+{
+    QList<TrashEntry> entries;
+    Fd filesDir(openDirAt(AT_FDCWD, joinPath(trash, "files").constData()));
+    Fd infoDir(openDirAt(AT_FDCWD, joinPath(trash, "info").constData()));
+    const QByteArray top = topDirOfTrash(trash);
+    const bool home = trash == homeTrashFolder();
+    QSet<QByteArray> described;
+    if (infoDir.isValid()) {
+        DirReader reader(infoDir.get());
+        DirEntry e;
+        while (reader.next(e)) {
+            if (!e.name.endsWith(".trashinfo"))
+                continue;
+            TrashEntry entry;
+            entry.trashFolder = trash;
+            entry.fileName = e.name.chopped(10);
+            const InfoFields info = readInfo(infoDir.get(), e.name);
+            entry.originalPath = info.path;
+            if (!home && !info.path.isEmpty() && !info.path.startsWith('/'))
+                entry.originalPath = joinPath(top, info.path);
+            entry.deletionDate = info.date;
+            EntryInfo st;
+            entry.hasContent = filesDir.isValid() && statAt(filesDir.get(), entry.fileName.constData(), st);
+            entry.isFolder = entry.hasContent && st.isDir();
+            if (entry.hasContent && !entry.isFolder) {
+                entry.size = st.size;
+            } else if (entry.isFolder && cache) {
+                EntryInfo infoStat;
+                statAt(infoDir.get(), e.name.constData(), infoStat);
+                const qint64 infoTime = infoStat.mtimeNs / 1000000000LL;
+                const QByteArray key = entry.fileName.toPercentEncoding("/");
+                const auto hit = cache->sizes.constFind(key);
+                if (hit != cache->sizes.cend() && hit->second == infoTime) {
+                    entry.size = hit->first;
+                } else {
+                    entry.size = folderUsage(filesDir.get(), entry.fileName);
+                    cache->sizes.insert(key, {entry.size, infoTime});
+                    cache->dirty = true;
+                }
+            }
+            described.insert(entry.fileName);
+            entries.append(entry);
+        }
+    }
+    if (filesDir.isValid()) {
+        DirReader reader(filesDir.get());
+        DirEntry e;
+        while (reader.next(e)) {
+            if (described.contains(e.name))
+                continue;
+            TrashEntry entry;
+            entry.trashFolder = trash;
+            entry.fileName = e.name;
+            entry.hasInfo = false;
+            EntryInfo st;
+            if (statAt(filesDir.get(), e.name.constData(), st)) {
+                entry.isFolder = st.isDir();
+                if (!entry.isFolder)
+                    entry.size = st.size;
+                else if (cache)
+                    entry.size = folderUsage(filesDir.get(), e.name);
+            }
+            entries.append(entry);
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+QList<TrashEntry> trashEntries()
+{
+    return trashEntries(trashFolders());
+}
+
+QList<TrashEntry> trashEntries(const QList<QByteArray> &folders)
+{
+    QList<TrashEntry> all;
+    for (const QByteArray &trash : folders) {
+        SizeCache cache = readSizeCache(trash);
+        const QList<TrashEntry> entries = entriesOf(trash, &cache);
+        all.append(entries);
+        if (cache.dirty) {
+            // Forget the folders that are no longer there before writing the cache back.
+            QSet<QByteArray> present;
+            for (const TrashEntry &e : entries)
+                if (e.isFolder)
+                    present.insert(e.fileName.toPercentEncoding("/"));
+            for (auto it = cache.sizes.begin(); it != cache.sizes.end();)
+                it = present.contains(it.key()) ? std::next(it) : cache.sizes.erase(it);
+            writeSizeCache(trash, cache);
+        }
+    }
+    return all;
+}
+
+qint64 trashSize()
+{
+    return trashSize(trashFolders());
+}
+
+qint64 trashSize(const QList<QByteArray> &folders)
+{
+    qint64 total = 0;
+    for (const TrashEntry &entry : trashEntries(folders))
+        total += entry.size;
+    return total;
+}
+
+QString removeTreeAt(int dirfd, const QByteArray &name, const QByteArray &pathForMessages)
+{
+    struct stat st;
+    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? QString() : failure(pathForMessages, errorText(errno));
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(dirfd, name.constData(), 0) != 0 && errno != ENOENT)
+            return QStringLiteral("Impossible de supprimer « %1 » : %2")
+                .arg(displayName(pathForMessages), errorText(errno));
+        return {};
+    }
+    const bool own = st.st_uid == ::getuid();
+    if (own && (st.st_mode & 0700) != 0700)
+        ::fchmodat(dirfd, name.constData(), (st.st_mode & 07777) | 0700, 0);
+    Fd fd(openDirAt(dirfd, name.constData()));
+    if (!fd.isValid())
+        return QStringLiteral("Impossible de supprimer « %1 » : %2")
+            .arg(displayName(pathForMessages), errorText(errno));
+    QString firstError;
+    {
+        DirReader reader(fd.get());
+        DirEntry e;
+        QList<QByteArray> names;
+        while (reader.next(e))
+            names.append(e.name);
+        for (const QByteArray &child : names) {
+            const QString error = removeTreeAt(fd.get(), child, joinPath(pathForMessages, child));
+            if (firstError.isEmpty())
+                firstError = error;
+        }
+    }
+    fd.reset();
+    if (::unlinkat(dirfd, name.constData(), AT_REMOVEDIR) != 0 && firstError.isEmpty())
+        firstError = QStringLiteral("Impossible de supprimer « %1 » : %2")
+                         .arg(displayName(pathForMessages), errorText(errno));
+    return firstError;
+}
+
+QString removeTrashEntry(const TrashEntry &entry)
+{
+    Fd filesDir(openDirAt(AT_FDCWD, joinPath(entry.trashFolder, "files").constData()));
+    if (entry.hasContent && filesDir.isValid()) {
+        const QString error = removeTreeAt(filesDir.get(), entry.fileName,
+                                           joinPath(joinPath(entry.trashFolder, "files"), entry.fileName));
+        if (!error.isEmpty())
+            return error;
+    }
+    if (entry.hasInfo) {
+        const QByteArray info = joinPath(joinPath(entry.trashFolder, "info"), entry.fileName + ".trashinfo");
+        if (::unlink(info.constData()) != 0 && errno != ENOENT)
+            return QStringLiteral("Impossible de supprimer « %1 » : %2")
+                .arg(displayName(info), errorText(errno));
+    }
+    return {};
+}
+
+QStringList emptyTrash()
+{
+    return emptyTrash(trashFolders());
+}
+
+QStringList emptyTrash(const QList<QByteArray> &folders)
+{
+    QStringList errors;
+    for (const QByteArray &trash : folders) {
+        SizeCache none;
+        for (const TrashEntry &entry : entriesOf(trash, nullptr)) {
+            const QString error = removeTrashEntry(entry);
+            if (!error.isEmpty())
+                errors.append(error);
+        }
+        writeSizeCache(trash, none);
+    }
+    return errors;
+}
+
+} // namespace rv::platform

@@ -1,0 +1,88 @@
+#include "FolderSize.h"
+
+#include "DirReader.h"
+#include "Formatting.h"
+
+using namespace rv::platform;
+
+namespace {
+
+bool isBlankOrControl(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Control;
+}
+
+QString trimmedPath(const QString &path)
+{
+    qsizetype begin = 0;
+    qsizetype end = path.size();
+    while (begin < end && isBlankOrControl(path[begin]))
+        ++begin;
+    while (end > begin && isBlankOrControl(path[end - 1]))
+        --end;
+    return path.mid(begin, end - begin);
+}
+
+// Only the folder's own entries: the files' sizes, links by their own.
+FolderSizeResult shallowSize(const QByteArray &path)
+{
+    FolderSizeResult result;
+    Fd fd(openDir(path));
+    if (!fd.isValid()) {
+        result.unreadable = 1;
+        return result;
+    }
+    DirReader reader(fd.get());
+    const char *name = nullptr;
+    unsigned char type = 0;
+    EntryInfo info;
+    while (reader.nextRaw(name, type)) {
+        ++result.entries;
+        if (statAt(fd.get(), name, info) && !info.isDir())
+            result.bytes += info.size;
+    }
+    return result;
+}
+
+} // namespace
+
+FolderSizeResult FolderSizeNative(const QByteArray &path, bool recursive,
+                                  const std::atomic<bool> &cancel)
+{
+    if (path.isEmpty())
+        return {};
+    if (!recursive)
+        return shallowSize(path);
+    const TreeTotals t = measureTree(path, cancel, 2);
+    return {qMax<qint64>(0, t.bytes), t.entries, t.unreadable};
+}
+
+qint64 FolderSize(const QString &path, bool recursive)
+{
+    if (path.isEmpty())
+        return 0;
+    const QString used = path.endsWith(QLatin1Char('/')) ? path : trimmedPath(path);
+    const std::atomic<bool> noCancel{false};
+    return FolderSizeNative(nativePath(used), recursive, noCancel).bytes;
+}
+
+qint64 FileSizeOf(const QString &path)
+{
+    EntryInfo info;
+    if (path.isEmpty() || !statPath(nativePath(path), info))
+        return -1;
+    return info.size;
+}
+
+bool folderSizePaneShouldMeasure(const QString &paneText, const QString &prompt)
+{
+    const QString shown = paneText.trimmed();
+    return shown.isEmpty() || shown == prompt.trimmed();
+}
+
+QString folderSizePaneText(qint64 bytes, const QString &label)
+{
+    if (bytes <= 0)
+        return {};
+    return label + QLatin1Char(' ') + FormatSize(quint64(bytes));
+}

@@ -1,0 +1,118 @@
+// The directory reader and the tree walk: raw names, deep trees, links and totals.
+#include "DirReader.h"
+#include "TestEnv.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rv::platform;
+
+namespace {
+
+void writeAt(int dirfd, const char *name, qint64 size)
+{
+    const int fd = ::openat(dirfd, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QVERIFY(::ftruncate(fd, size) == 0);
+    ::close(fd);
+}
+
+} // namespace
+
+class tst_DirReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listsRawNames()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = nativePath(dir.path());
+        const QByteArrayList names = {"plain", ".hidden", "caf\xe9", "x\xff\xfey", "with space"};
+        Fd fd(openDir(root));
+        QVERIFY(fd.isValid());
+        for (const QByteArray &name : names)
+            writeAt(fd.get(), name.constData(), 1);
+        QSet<QByteArray> seen;
+        DirReader reader(fd.get());
+        DirEntry e;
+        while (reader.next(e))
+            seen.insert(e.name);
+        QCOMPARE(reader.error(), 0);
+        QCOMPARE(seen, QSet<QByteArray>(names.begin(), names.end()));
+        QCOMPARE(displayName("caf\xe9"), QStringLiteral("caf\uFFFD"));
+    }
+
+    // A chain far deeper than PATH_MAX and than the walk's own limit of open descriptors,
+    // with files at every level and a sibling folder read after the chain.
+    void measuresTreeDeeperThanPathMax_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("two threads") << 2;
+    }
+    void measuresTreeDeeperThanPathMax()
+    {
+        QFETCH(int, threads);
+        QTemporaryDir dir;
+        const QByteArray component(60, 'd');
+        const int depth = 400;   // 400 × 61 bytes ≈ 24 KB of path
+        Fd level(openDir(nativePath(dir.path())));
+        QVERIFY(::mkdirat(level.get(), "a-sibling", 0755) == 0);
+        {
+            Fd sibling(openDirAt(level.get(), "a-sibling"));
+            writeAt(sibling.get(), "s", 7);
+        }
+        for (int i = 0; i < depth; ++i) {
+            writeAt(level.get(), "f", 3);
+            QVERIFY(::mkdirat(level.get(), component.constData(), 0755) == 0);
+            level.reset(openDirAt(level.get(), component.constData()));
+            QVERIFY(level.isValid());
+        }
+        writeAt(level.get(), "bottom", 100);
+        level.reset();
+
+        const std::atomic<bool> noCancel{false};
+        const TreeTotals t = measureTree(nativePath(dir.path()), noCancel, threads);
+        QCOMPARE(t.bytes, qint64(7 + 3 * depth + 100));
+        QCOMPARE(t.entries, qint64(2 + 2 * depth + 1));
+        QCOMPARE(t.unreadable, qint64(0));
+    }
+
+    void linksAreNotFollowed()
+    {
+        QTemporaryDir dir;
+        Fd fd(openDir(nativePath(dir.path())));
+        writeAt(fd.get(), "file", 1000);
+        QVERIFY(::symlinkat(".", fd.get(), "loop") == 0);
+        QVERIFY(::symlinkat("/usr", fd.get(), "out") == 0);
+        const std::atomic<bool> noCancel{false};
+        const TreeTotals t = measureTree(nativePath(dir.path()), noCancel);
+        QCOMPARE(t.entries, qint64(3));
+        QCOMPARE(t.bytes, qint64(1000 + 1 + 4));   // links count by their own size
+    }
+
+    void cancelStopsTheWalk()
+    {
+        QTemporaryDir dir;
+        Fd fd(openDir(nativePath(dir.path())));
+        writeAt(fd.get(), "file", 10);
+        const std::atomic<bool> cancelled{true};
+        const TreeTotals t = measureTree(nativePath(dir.path()), cancelled, 2);
+        QVERIFY(t.bytes <= 10);
+    }
+
+    void missingFolderIsUnreadable()
+    {
+        const std::atomic<bool> noCancel{false};
+        const TreeTotals t = measureTree("/nonexistent/folder", noCancel);
+        QCOMPARE(t.bytes, qint64(0));
+        QCOMPARE(t.unreadable, qint64(1));
+    }
+};
+
+RV_TEST_MAIN_CORE(tst_DirReader)
+#include "tst_dirreader.moc"

@@ -1,0 +1,200 @@
+// The trash: what lands where, what the info file says, and that nothing is ever replaced.
+#include "DirReader.h"
+#include "TestEnv.h"
+#include "Trash.h"
+#include "UserDirs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rv::platform;
+
+namespace {
+
+QByteArray writeFile(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        (void)!::write(fd, content.constData(), size_t(content.size()));
+        ::close(fd);
+    }
+    return path;
+}
+
+// Only the test's own home trash: the trashes at the top of real volumes are not ours to empty.
+QList<QByteArray> home()
+{
+    return {homeTrashFolder()};
+}
+
+bool exists(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// By raw bytes: QFile would lose a name that is not UTF-8.
+QByteArray readAll(const QByteArray &path)
+{
+    QByteArray data;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return data;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, n);
+    ::close(fd);
+    return data;
+}
+
+} // namespace
+
+class tst_Trash : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        emptyTrash(home());
+        QVERIFY(m_dir.isValid());
+        m_root = nativePath(m_dir.path());
+    }
+
+    void movesToHomeTrashWithInfo_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("plain") << QByteArray("report.txt");
+        QTest::newRow("blank and percent") << QByteArray("a b%c.txt");
+        QTest::newRow("not utf-8") << QByteArray("caf\xe9.txt");
+    }
+    void movesToHomeTrashWithInfo()
+    {
+        QFETCH(QByteArray, name);
+        const QByteArray item = writeFile(joinPath(m_root, name), "12345");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QCOMPARE(moveToTrashNative(item), QString());
+        QVERIFY(!exists(item));
+
+        const QByteArray trash = homeTrashFolder();
+        QVERIFY(trash.startsWith(nativePath(dataHome())));
+        QCOMPARE(readAll(joinPath(trash, "files/" + name)), QByteArray("12345"));
+        const QList<QByteArray> lines = readAll(joinPath(trash, "info/" + name + ".trashinfo")).split('\n');
+        QVERIFY(lines.size() >= 3);
+        QCOMPARE(lines[0], QByteArray("[Trash Info]"));
+        QCOMPARE(lines[1], "Path=" + item.toPercentEncoding("/"));
+        QVERIFY(lines[2].startsWith("DeletionDate="));
+        const QDateTime when = QDateTime::fromString(QString::fromLatin1(lines[2].mid(13)), Qt::ISODate);
+        QVERIFY(when.isValid());
+        QVERIFY(when >= before && when <= QDateTime::currentDateTime().addSecs(1));
+
+        const QList<TrashEntry> entries = trashEntries(home());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].originalPath, item);
+        QCOMPARE(entries[0].size, qint64(5));
+        QVERIFY(entries[0].hasInfo && entries[0].hasContent);
+    }
+
+    void sameNameTwiceKeepsBoth()
+    {
+        const QByteArray item = joinPath(m_root, "twice.txt");
+        writeFile(item, "first");
+        QCOMPARE(moveToTrash(QFile::decodeName(item)), QString());
+        writeFile(item, "second");
+        QCOMPARE(moveToTrash(QFile::decodeName(item)), QString());
+        const QList<TrashEntry> entries = trashEntries(home());
+        QCOMPARE(entries.size(), 2);
+        QByteArrayList contents;
+        for (const TrashEntry &e : entries) {
+            QCOMPARE(e.originalPath, item);
+            contents << readAll(joinPath(e.trashFolder, "files/" + e.fileName));
+        }
+        std::sort(contents.begin(), contents.end());
+        QCOMPARE(contents, (QByteArrayList{"first", "second"}));
+    }
+
+    void folderGoesWholeAndLinkIsNotFollowed()
+    {
+        const QByteArray folder = joinPath(m_root, "folder");
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        writeFile(joinPath(folder, "inside"), QByteArray(10000, 'x'));
+        const QByteArray target = writeFile(joinPath(m_root, "target"), "keep");
+        const QByteArray link = joinPath(m_root, "link");
+        QVERIFY(::symlink(target.constData(), link.constData()) == 0);
+
+        QCOMPARE(moveToTrashNative(folder), QString());
+        QCOMPARE(moveToTrashNative(link), QString());
+        QCOMPARE(readAll(target), QByteArray("keep"));
+
+        const QList<TrashEntry> entries = trashEntries(home());
+        QCOMPARE(entries.size(), 2);
+        for (const TrashEntry &e : entries) {
+            if (e.originalPath == folder) {
+                QVERIFY(e.isFolder);
+                QVERIFY(e.size >= 10000);   // space used on disk, folder blocks included
+            } else {
+                QCOMPARE(e.originalPath, link);
+                QVERIFY(!e.isFolder);
+            }
+        }
+        // The folder's measured size is cached for the next listing.
+        QVERIFY(readAll(joinPath(homeTrashFolder(), "directorysizes")).endsWith(" folder\n"));
+        QCOMPARE(trashSize(home()), entries[0].size + entries[1].size);
+
+        QCOMPARE(emptyTrash(home()), QStringList());
+        QVERIFY(trashEntries(home()).isEmpty());
+        QCOMPARE(readAll(target), QByteArray("keep"));
+    }
+
+    void emptyTrashRemovesReadOnlyFolders()
+    {
+        const QByteArray folder = joinPath(m_root, "locked");
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        writeFile(joinPath(folder, "f"), "x");
+        QVERIFY(::chmod(folder.constData(), 0500) == 0);
+        QCOMPARE(moveToTrashNative(folder), QString());
+        QCOMPARE(emptyTrash(home()), QStringList());
+        QVERIFY(!exists(joinPath(homeTrashFolder(), "files/locked")));
+        QVERIFY(!exists(joinPath(homeTrashFolder(), "info/locked.trashinfo")));
+    }
+
+    void errorsNameThePath_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("missing") << QByteArray("missing-file");
+        QTest::newRow("root") << QByteArray("/");
+    }
+    void errorsNameThePath()
+    {
+        QFETCH(QByteArray, path);
+        const QByteArray full = path.startsWith('/') ? path : joinPath(m_root, path);
+        const QString error = moveToTrashNative(full);
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(QFile::decodeName(full)), qPrintable(error));
+        QVERIFY(trashEntries(home()).isEmpty());
+    }
+
+    void orphanContentIsListedAsSuch()
+    {
+        const QByteArray item = writeFile(joinPath(m_root, "orphan"), "abc");
+        QCOMPARE(moveToTrashNative(item), QString());
+        QVERIFY(::unlink(joinPath(homeTrashFolder(), "info/orphan.trashinfo").constData()) == 0);
+        const QList<TrashEntry> entries = trashEntries(home());
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(!entries[0].hasInfo);
+        QVERIFY(entries[0].originalPath.isEmpty());
+        QCOMPARE(entries[0].size, qint64(3));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_root;
+};
+
+RV_TEST_MAIN_CORE(tst_Trash)
+#include "tst_trash.moc"
