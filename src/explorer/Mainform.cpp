@@ -41,6 +41,7 @@ TMainform::TMainform(QWidget *parent) : QMainWindow(parent)
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     createActions();
     createContainers();
+    createCommands();
     createMainMenu();
     createFilesToolbar();
     FormCreate();
@@ -186,7 +187,8 @@ void TMainform::FormShow()
     loadLeftPanelWidth();
     loadViewPreferences();
     // The snapshot of the last session is restored by its own step; until it exists the
-    // window starts on the tree's own selection.
+    // window starts on the user's home folder rather than on an empty list.
+    showStartFolder();
     FSnapshotRestored = true;
 }
 
@@ -285,6 +287,7 @@ void TMainform::secondDeferredStep()
         StatusTailleDossier->setEnabled(true);
         StatusTailleDossier->hide();
         QApplication::restoreOverrideCursor();
+        watchDriveRoots();
         if (const QString folder = treeSelectedFolder(); !folder.isEmpty())
             CurrentFolder = folder;
         RVPageControl->setCurrentIndex(0);

@@ -28,12 +28,18 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class QTableView;
+class FolderSizeJob;
+class RVShellLink;
+class RVShellNotifier;
+class ShellCombo;
+class ShellList;
+class ShellTree;
 class QTimer;
 class QToolBar;
-class QTreeView;
 class TImageForm;
 class TLedIndicator;
+class TTransferCommands;
+struct ShredCommandHost;
 
 class TMainform : public QMainWindow
 {
@@ -86,6 +92,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -131,20 +138,27 @@ private:
     void VoirlHistorique2Click();
     void runNetworkDriveDialog(bool connect);
 
-    // Commands whose windows come with their own subsystems; each connects its command here.
-    void ActionCouperExecute() {}
-    void ActionCollerExecute() {}
-    void ActionCopierExecute() {}
-    void ActionSupprimerExecute() {}
-    void ActionNouveauDossierExecute() {}
-    void ActionNouveauFichierExecute() {}
+    // Commands of the other subsystems (MainformCommands.cpp).
+    void createCommands();
+    void editNewItem(const QString &path, bool inTree);
+    bool cancelClipboard();
+    ShredCommandHost shredHost();
+    void showSearchResult(const QString &folder, const QString &item);
+    void ActionCouperExecute();
+    void ActionCollerExecute();
+    void ActionCopierExecute();
+    void ActionSupprimerExecute();
+    void ActionNouveauDossierExecute();
+    void ActionNouveauFichierExecute();
+    void ActionShredderExecute();
+    void ActionDiskPurgeExecute();
+    void ActionChercheExecute();
+
+    // Commands whose windows come with later subsystems: present, disabled, connected here.
     void ActionDateHeureExecute() {}
     void ActionAProposExecute() {}
     void ActionPurgeExecute() {}
-    void ActionShredderExecute() {}
-    void ActionDiskPurgeExecute() {}
     void ActionPreferencesExecute() {}
-    void ActionChercheExecute() {}
     void ActionRenommerExecute() {}
     void ActionShutdownExecute() {}
     void ActionAddFolderFavoriExecute() {}
@@ -206,6 +220,13 @@ private:
     void refreshViews();
     void followMouse(QObject *view);
     void RVShellLinkChange(const QString &folder);
+    void RVShellNotifierChange(int kind, const QString &path1, const QString &path2);
+    void watchDriveRoots();
+    void showStartFolder();
+    void watchShownFolder(const QString &folder);
+    void ShellListSelectionChanged();
+    void folderSizeMeasured(const QString &path, qint64 bytes);
+    void refreshListAfterChange();
     void ShellListPopulated();
     static quint64 itemSize(const SelectionItem &item, const std::atomic<bool> &cancel);
 
@@ -260,12 +281,19 @@ private:
     QMenu *ShellTreePopupMenu = nullptr;
     QTimer *ThreadedTimerInverseSelect = nullptr;
 
-    // The shell views (plain Qt views until the shell components take their place).
-    QTreeView *ShellTree = nullptr;
-    QTableView *ShellList = nullptr;
-    QComboBox *ShellCombo = nullptr;
+    // The shell views; the members carry the components' names, hence the "::" on the types.
+    ::ShellTree *ShellTree = nullptr;
+    ::ShellList *ShellList = nullptr;
+    ::ShellCombo *ShellCombo = nullptr;
+    RVShellLink *m_shellLink = nullptr;
+    ::RVShellNotifier *RVShellNotifier = nullptr;
+    FolderSizeJob *m_folderSizeJob = nullptr;
+    QString m_shownWatched;              // the shown folder, watched while it is shown
+    bool m_selectionTaskAgain = false;   // the selection changed while the task ran
+    QTimer *m_selectionSettle = nullptr;
 
     QPointer<TImageForm> m_imageForm;
+    TTransferCommands *m_transfer = nullptr;
 
     // The selection task: its watcher, and the flag that ends its walk when the window goes.
     QFutureWatcher<std::optional<QString>> m_selectionWatcher;

@@ -43,11 +43,9 @@ struct ActionDef
 const QSet<QString> &actionsNotYetAvailable()
 {
     static const QSet<QString> names{
-        QStringLiteral("ActionCouper"), QStringLiteral("ActionColler"), QStringLiteral("ActionCopier"),
-        QStringLiteral("ActionSupprimer"), QStringLiteral("ActionNouveauDossier"), QStringLiteral("ActionNouveauFichier"),
         QStringLiteral("ActionDateHeure"), QStringLiteral("ActionAPropos"), QStringLiteral("ActionPurge"),
-        QStringLiteral("ActionShredder"), QStringLiteral("ActionDiskPurge"), QStringLiteral("ActionPreferences"),
-        QStringLiteral("ActionCherche"), QStringLiteral("ActionRenommer"), QStringLiteral("ActionShutdown"),
+        QStringLiteral("ActionPreferences"),
+        QStringLiteral("ActionRenommer"), QStringLiteral("ActionShutdown"),
         QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"), QStringLiteral("ActionDate"),
         QStringLiteral("ActionEmpreinteFichier"), QStringLiteral("ActionMotDePasse"), QStringLiteral("ActionExport"),
         QStringLiteral("ActionCalculsTemporels"), QStringLiteral("ActionCalculatrice"),

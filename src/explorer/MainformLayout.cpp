@@ -5,6 +5,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include "ShellCombo.h"
+#include "ShellList.h"
+#include "ShellTree.h"
+
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -22,9 +22,13 @@ void TMainform::UpdateObjectCount()
 
 void TMainform::CalculSelection()
 {
-    // One task at a time: a change made while it runs shows at the next trigger.
-    if (FSelectionTasks != 0 || ListBusy)
+    // One task at a time; a change made while it runs is weighed once it has ended.
+    if (ListBusy)
         return;
+    if (FSelectionTasks != 0) {
+        m_selectionTaskAgain = true;
+        return;
+    }
     ++FSelectionTasks;
     SelectionSnapshot snapshot;
     snapshot.selected = selectionList();
@@ -51,6 +55,10 @@ void TMainform::selectionTaskEnded()
             setActionEnabled(QStringLiteral("ActionRenommer"), count > 1);
     }
     emit selectionTaskFinished();
+    if (m_selectionTaskAgain && !FClosing) {
+        m_selectionTaskAgain = false;
+        CalculSelection();
+    }
 }
 
 void TMainform::showFolderSizePrompt(qint64 count)
@@ -71,10 +79,6 @@ void TMainform::showFolderSizePrompt(qint64 count)
     }
 }
 
-void TMainform::StatusTailleDossierClick()
-{
-    // The folder-size computation of the shown folder is connected here by its own part.
-}
 
 // ---------------------------------------------------------------------------------------------
 // Selection commands

@@ -1,31 +1,34 @@
-// Everything the main window asks of the shell views (folder tree, file list, path combo, and
-// the link that keeps them on one folder) goes through the small methods of this file, so that
-// the views can change without the rest of the window noticing.
-//
-// The views here are plain Qt views: the list's model gives each row's full path under
-// Qt::UserRole and its folder flag under Qt::UserRole + 1 in column 0.
+// Everything the main window asks of the shell views (folder tree, file list, path combo, the
+// link that keeps them on one folder and the change notifier) goes through the small methods
+// of this file, so that the views can change without the rest of the window noticing.
+#include "FolderSize.h"
+#include "FolderSizeJob.h"
+#include "Formatting.h"
 #include "ImageForm.h"
+#include "LedIndicator.h"
 #include "Mainform.h"
+#include "RVShellLink.h"
+#include "RVShellNotifier.h"
 #include "SettingsKey.h"
+#include "ShellCombo.h"
+#include "ShellList.h"
+#include "ShellListModel.h"
+#include "ShellTree.h"
+#include "UserDirs.h"
+#include "Volumes.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QTabWidget>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QTreeView>
-
-#include <sys/stat.h>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 
 namespace {
-constexpr int kPathRole = Qt::UserRole;
-constexpr int kFolderRole = Qt::UserRole + 1;
+
+const QString kSection = QStringLiteral("FenetrePrincipale");
 
 // Keys and mouse moves of the views reach the window through this filter.
 class ViewEvents : public QObject
@@ -41,55 +44,62 @@ private:
     Handler m_handler;
 };
 
-// A name is being edited in a view when the focus is in an editor inside it.
-bool isEditing(const QAbstractItemView *view)
+// The folder holding 'path' ("/a/b" → "/a", "/a" → "/").
+QString parentFolder(const QString &path)
 {
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && focus != view && view->isAncestorOf(focus);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// The size of one entry as lstat gives it: a link counts for itself, never for its target.
-quint64 entrySize(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return S_ISDIR(st.st_mode) ? 0 : quint64(st.st_size);
-}
 } // namespace
 
 void TMainform::createViews()
 {
-    ShellTree = new QTreeView(this);
+    ShellTree = new ::ShellTree(this);
     ShellTree->setObjectName(QStringLiteral("ShellTree"));
-    ShellTree->setHeaderHidden(true);
     ShellTree->setMouseTracking(true);
 
-    ShellList = new QTableView(this);
+    ShellList = new ::ShellList(this);
     ShellList->setObjectName(QStringLiteral("ShellList"));
-    auto *model = new QStandardItemModel(0, 4, ShellList);
-    model->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Taille"), QStringLiteral("Type"),
-                                      QStringLiteral("Modifié le")});
-    ShellList->setModel(model);
-    ShellList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ShellList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ShellList->setShowGrid(false);
-    ShellList->verticalHeader()->hide();
-    ShellList->horizontalHeader()->setStretchLastSection(true);
-    ShellList->setSortingEnabled(true);
-    ShellList->setFrameShape(QFrame::NoFrame);
     ShellList->setMouseTracking(true);
+    ShellList->setFrameShape(QFrame::NoFrame);
 
-    ShellCombo = new QComboBox(this);
+    ShellCombo = new ::ShellCombo(this);
     ShellCombo->setObjectName(QStringLiteral("ShellCombo"));
-    ShellCombo->setEditable(true);
-    ShellCombo->setInsertPolicy(QComboBox::NoInsert);
 
+    m_shellLink = new RVShellLink(this);
+    m_shellLink->setObjectName(QStringLiteral("RVShellLink"));
+    m_shellLink->setTree(ShellTree);
+    m_shellLink->setList(ShellList);
+    m_shellLink->setCombo(ShellCombo);
+
+    RVShellNotifier = new ::RVShellNotifier(this);
+    RVShellNotifier->setObjectName(QStringLiteral("RVShellNotifier"));
+
+    m_folderSizeJob = new FolderSizeJob(this);
+    m_selectionSettle = new QTimer(this);
+    m_selectionSettle->setSingleShot(true);
+    m_selectionSettle->setInterval(150);
+
+    connect(m_shellLink, &RVShellLink::folderChanged, this, &TMainform::RVShellLinkChange);
+    connect(m_shellLink, &RVShellLink::historyChanged, this, [this] { UpdateActionStates(false); });
+    connect(RVShellNotifier, &::RVShellNotifier::change, this,
+            [this](::RVShellNotifier::Kind kind, const QString &p1, const QString &p2) { RVShellNotifierChange(kind, p1, p2); });
+    connect(ShellTree, &::ShellTree::folderExpanded, RVShellNotifier, &::RVShellNotifier::watchFolder);
+    connect(ShellTree, &::ShellTree::folderCollapsed, this, [this](const QString &path) {
+        if (path != m_shownWatched)
+            RVShellNotifier->unwatchFolder(path);
+    });
+    connect(ShellTree, &QAbstractItemView::doubleClicked, this, [this] {
+        if (FStartupDone && !FClosing)
+            ShellTree->editSelected();   // ShellTreeDblClick: the folder's name opens for editing
+    });
     connect(ShellList, &QAbstractItemView::clicked, this, &TMainform::ShellListClick);
-    connect(model, &QAbstractItemModel::modelReset, this, &TMainform::ShellListPopulated);
-    connect(ShellTree, &QAbstractItemView::activated, this,
-            [this](const QModelIndex &index) { RVShellLinkChange(index.data(kPathRole).toString()); });
+    connect(ShellList, &::ShellList::populated, this, &TMainform::ShellListPopulated);
+    connect(ShellList, &::ShellList::selectionChanged, this, [this] { m_selectionSettle->start(); });
+    connect(m_selectionSettle, &QTimer::timeout, this, &TMainform::ShellListSelectionChanged);
     connect(&m_selectionWatcher, &QFutureWatcherBase::finished, this, &TMainform::selectionTaskEnded);
+    connect(m_folderSizeJob, &FolderSizeJob::finished, this, &TMainform::folderSizeMeasured);
 
     auto *events = new ViewEvents([this](QObject *watched, QEvent *event) {
         if (event->type() == QEvent::MouseMove && FStartupDone && !FClosing) {
@@ -107,6 +117,8 @@ void TMainform::createViews()
         const bool selectAll = key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier;
         if (watched == ShellTree)
             return selectAll;   // Ctrl+A selects nothing in the tree
+        if (ShellList->isEditing())
+            return false;
         if (selectAll) {
             selectAllItems(true);
             CalculSelection();
@@ -157,42 +169,33 @@ void TMainform::applyViewPreferences()
 
 qint64 TMainform::itemCount() const
 {
-    return ShellList->model() ? ShellList->model()->rowCount() : 0;
+    return ShellList->itemCount();
 }
 
 qint64 TMainform::selectedCount() const
 {
-    return ShellList->selectionModel() ? ShellList->selectionModel()->selectedRows().size() : 0;
+    return ShellList->selectedCount();
 }
 
 SelectionList TMainform::selectionList() const
 {
-    SelectionList items;
-    if (!ShellList->selectionModel())
-        return items;
-    QModelIndexList rows = ShellList->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
-    for (const QModelIndex &row : std::as_const(rows))
-        items.append({row.data(kPathRole).toString(), row.data(kFolderRole).toBool()});
-    return items;
+    return ShellList->selectionList();
 }
 
 QList<bool> TMainform::itemSelectedFlags() const
 {
     QList<bool> flags(itemCount(), false);
-    if (ShellList->selectionModel()) {
-        for (const QModelIndex &row : ShellList->selectionModel()->selectedRows())
-            flags[row.row()] = true;
-    }
+    for (const QModelIndex &row : ShellList->selectionModel()->selectedRows())
+        flags[row.row()] = true;
     return flags;
 }
 
 QList<bool> TMainform::itemFolderFlags() const
 {
     QList<bool> flags;
-    const QAbstractItemModel *model = ShellList->model();
+    const ShellListModel *model = ShellList->listModel();
     for (int row = 0; row < itemCount(); ++row)
-        flags.append(model->index(row, 0).data(kFolderRole).toBool());
+        flags.append(model->isFolder(row));
     return flags;
 }
 
@@ -219,8 +222,7 @@ void TMainform::selectAllItems(bool select)
 
 QString TMainform::treeSelectedFolder() const
 {
-    const QModelIndex current = ShellTree->currentIndex();
-    return current.isValid() ? current.data(kPathRole).toString().trimmed() : CurrentFolder;
+    return m_shellLink->currentFolder().trimmed();
 }
 
 QString TMainform::comboPath() const
@@ -244,32 +246,34 @@ bool TMainform::listHasFocus() const
 
 bool TMainform::listIsEditing() const
 {
-    return isEditing(ShellList);
+    return ShellList->isEditing();
 }
 
 bool TMainform::canGoBack() const
 {
-    return false;
+    return m_shellLink->canGoBack();
 }
 
 bool TMainform::canGoForward() const
 {
-    return false;
+    return m_shellLink->canGoForward();
 }
 
 void TMainform::goBack()
 {
+    m_shellLink->back();
 }
 
 void TMainform::goForward()
 {
+    m_shellLink->forward();
 }
 
 void TMainform::refreshViews()
 {
-    ShellTree->viewport()->update();
+    ShellTree->refresh();
     if (!listIsEditing())
-        ShellList->viewport()->update();
+        ShellList->refresh();
 }
 
 void TMainform::ActionActualiserExecute()
@@ -281,11 +285,12 @@ void TMainform::followMouse(QObject *view)
 {
     // Focus follows the mouse, but never steals it from a name being edited or from the path
     // being typed, and only while the window is in front.
-    if (!isActiveWindow() || listIsEditing() || isEditing(ShellTree)
-        || ShellCombo->hasFocus())
+    if (!isActiveWindow() || listIsEditing() || ShellTree->isEditing() || ShellCombo->hasFocus())
         return;
-    QWidget *target = (view == ShellList || view == ShellList->viewport()) ? static_cast<QWidget *>(ShellList)
-                                                                          : static_cast<QWidget *>(ShellTree);
+    const bool overList = view == ShellList || view == ShellList->viewport();
+    if (overList && ShellList->hasFocus())
+        return;
+    QWidget *target = overList ? static_cast<QWidget *>(ShellList) : static_cast<QWidget *>(ShellTree);
     if (!target->hasFocus())
         target->setFocus(Qt::MouseFocusReason);
 }
@@ -293,6 +298,9 @@ void TMainform::followMouse(QObject *view)
 void TMainform::RVShellLinkChange(const QString &folder)
 {
     StatusSelection->clear();
+    m_folderSizeJob->cancel();
+    StatusTailleDossier->setText(QString());
+    watchShownFolder(folder);
     if (FSnapshotRestored && FStartupDone && !FClosing) {
         const QString trimmed = folder.trimmed();
         if (!trimmed.isEmpty() && QFileInfo(trimmed).isDir()) {
@@ -302,6 +310,82 @@ void TMainform::RVShellLinkChange(const QString &folder)
         UpdateActionStates(true);
     }
     QApplication::restoreOverrideCursor();
+}
+
+void TMainform::watchShownFolder(const QString &folder)
+{
+    // The shown folder is watched while it is shown; an expanded tree folder or a drive root
+    // stays watched for the tree's sake.
+    if (!m_shownWatched.isEmpty() && m_shownWatched != folder) {
+        bool keep = false;
+        for (const rv::platform::Volume &v : rv::platform::driveVolumes())
+            keep = keep || v.mountPoint == m_shownWatched;
+        if (!keep)
+            RVShellNotifier->unwatchFolder(m_shownWatched);
+    }
+    m_shownWatched = folder;
+    if (!folder.isEmpty())
+        RVShellNotifier->watchFolder(folder);
+}
+
+void TMainform::showStartFolder()
+{
+    if (!m_shellLink->navigate(rv::platform::homeFolder()))
+        m_shellLink->navigate(QStringLiteral("/"));
+    m_shellLink->clearHistory();
+}
+
+void TMainform::watchDriveRoots()
+{
+    for (const rv::platform::Volume &v : rv::platform::driveVolumes())
+        RVShellNotifier->watchFolder(v.mountPoint);
+}
+
+void TMainform::RVShellNotifierChange(int kind, const QString &path1, const QString &)
+{
+    using Kind = ::RVShellNotifier::Kind;
+    const QString path = path1.trimmed();
+    if (FClosing || path.isEmpty())
+        return;
+    if (kind == Kind::DriveAdded || kind == Kind::DriveRemoved) {
+        if (kind == Kind::DriveAdded && QFileInfo(path).isDir() && !RVShellNotifier->isWatched(path))
+            RVShellNotifier->watchFolder(path);
+        if (kind == Kind::DriveRemoved && RVShellNotifier->isWatched(path))
+            RVShellNotifier->unwatchFolder(path);
+        // The tree lists the volumes: a stick plugged in shows at once.
+        ShellTree->refresh();
+        ShellCombo->refreshVolumes();
+        return;
+    }
+    if (kind >= Kind::FolderCreated && kind <= Kind::FolderUpdated) {
+        LEDNotifier->setOn(true);
+        ShellTree->setUpdatesEnabled(false);
+        ShellTree->refresh();
+        ShellTree->setUpdatesEnabled(true);
+        LEDNotifier->setOn(false);
+    }
+    const bool listEvent = kind == Kind::FileCreated || kind == Kind::FileDeleted || kind == Kind::FileRenamed
+                           || kind == Kind::FolderCreated || kind == Kind::FolderUpdated;
+    if (listEvent && parentFolder(path) == treeSelectedFolder() && !listIsEditing())
+        refreshListAfterChange();
+}
+
+void TMainform::refreshListAfterChange()
+{
+    // Several changes in a burst (a copy of many files) make one refresh, not one each.
+    static constexpr int kSettleMs = 100;
+    if (property("rvListRefreshQueued").toBool())
+        return;
+    setProperty("rvListRefreshQueued", true);
+    LEDNotifier->setOn(true);
+    QTimer::singleShot(kSettleMs, this, [this] {
+        setProperty("rvListRefreshQueued", false);
+        if (!FClosing && !listIsEditing()) {
+            ShellList->refresh();
+            UpdateActionStates(false);
+        }
+        LEDNotifier->setOn(false);
+    });
 }
 
 void TMainform::ShellListPopulated()
@@ -315,16 +399,42 @@ void TMainform::ShellListPopulated()
     UpdateActionStates(true);
 }
 
+void TMainform::ShellListSelectionChanged()
+{
+    // Keyboard selections (Shift+arrows, Space) weigh the selection too, once they settle.
+    if (!FStartupDone || FClosing)
+        return;
+    CalculSelection();
+    UpdateActionStates(false);
+}
+
 quint64 TMainform::itemSize(const SelectionItem &item, const std::atomic<bool> &cancel)
 {
-    if (!item.isFolder)
-        return entrySize(item.path);
-    // Every entry below the folder, hidden ones included; links are counted for themselves
-    // and never followed.
-    quint64 total = 0;
-    QDirIterator it(item.path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext() && !cancel.load(std::memory_order_relaxed))
-        total += entrySize(it.next());
-    return total;
+    if (!item.isFolder) {
+        const qint64 size = FileSizeOf(QFile::decodeName(item.native()));
+        return size > 0 ? quint64(size) : 0;
+    }
+    return quint64(FolderSizeNative(item.native(), true, cancel).bytes);
+}
+
+void TMainform::StatusTailleDossierClick()
+{
+    const QString prompt = appText(kSection, QStringLiteral("StrStatusTailleDossier"));
+    if (!folderSizePaneShouldMeasure(StatusTailleDossier->text(), prompt))
+        return;
+    const QString folder = treeSelectedFolder();
+    if (folder.isEmpty())
+        return;
+    setMenuStatusText(appText(kSection, QStringLiteral("StrCalculFolderSize")));
+    StatusTailleDossier->setText(QString());
+    // Measured on a worker: a large tree must not freeze the window.
+    m_folderSizeJob->start(folder);
+}
+
+void TMainform::folderSizeMeasured(const QString &path, qint64 bytes)
+{
+    setMenuStatusText(QString());
+    if (path != treeSelectedFolder())
+        return;
+    StatusTailleDossier->setText(folderSizePaneText(bytes, appText(kSection, QStringLiteral("StrTailleDossier"))));
 }

@@ -11,10 +11,7 @@
 
 // The trash is the platform layer's; until it is part of the build a deletion is refused
 // with a reason rather than done some other way.
-#if __has_include(<Trash.h>)
-#include <Trash.h>
-#define RV_HAVE_PLATFORM_TRASH 1
-#endif
+#include "Trash.h"
 
 namespace {
 
@@ -45,14 +42,9 @@ TransferPrompts &prompts()
     return instance;
 }
 
-QString trashItem(const QString &path)
+QString trashItem(const QByteArray &path)
 {
-#ifdef RV_HAVE_PLATFORM_TRASH
-    return rv::platform::moveToTrash(path);
-#else
-    Q_UNUSED(path);
-    return transferText("StrCorbeilleIndisponible", QStringLiteral("corbeille indisponible"));
-#endif
+    return rv::platform::moveToTrashNative(path);
 }
 
 // Carries the worker's reports to the GUI thread: it lives there, so a signal emitted from
@@ -150,12 +142,18 @@ void showTransferErrors(QWidget *parent, const QString &title, const TransferRes
 bool ShellFileOperation(int operation, const QStringList &sources, const QStringList &targets,
                         const QString &title, int flags, QWidget *parent)
 {
-    Q_UNUSED(flags);
-    if (sources.isEmpty())
-        return false;
     QList<QByteArray> native;
     for (const QString &source : sources)
         native << QFile::encodeName(source);
+    return ShellFileOperation(operation, native, targets, title, flags, parent);
+}
+
+bool ShellFileOperation(int operation, const QList<QByteArray> &native, const QStringList &targets,
+                        const QString &title, int flags, QWidget *parent)
+{
+    Q_UNUSED(flags);
+    if (native.isEmpty())
+        return false;
 
     TransferJob job;
     if (operation == ShellOperation::Delete) {

@@ -45,6 +45,9 @@ void setTransferPrompts(const TransferPrompts &prompts);   // empty struct: back
 // never asked here, and a deletion always goes to the trash.
 bool ShellFileOperation(int operation, const QStringList &sources, const QStringList &targets,
                         const QString &title, int flags, QWidget *parent = nullptr);
+// The same with the sources by their real bytes (names that are not UTF-8 survive).
+bool ShellFileOperation(int operation, const QList<QByteArray> &sources, const QStringList &targets,
+                        const QString &title, int flags, QWidget *parent = nullptr);
 
 // Runs 'job' on a worker thread under a progress window titled 'title' (shown only when the
 // job outlasts about half a second) and returns its result. The job receives the cancel flag

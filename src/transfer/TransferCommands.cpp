@@ -267,8 +267,11 @@ void TTransferCommands::ActionSupprimerExecute()
     if (items.isEmpty())
         return;
     QStringList paths;
-    for (const SelectedItem &item : items)
+    QList<QByteArray> native;
+    for (const SelectedItem &item : items) {
         paths << item.path;
+        native << item.native();
+    }
     const QString question = paths.size() == 1
         ? transferText("StrConfirmeCorbeille1", QStringLiteral("Envoyer « %1 » à la corbeille ?"))
               .arg(QFileInfo(paths.first()).fileName())
@@ -277,7 +280,7 @@ void TTransferCommands::ActionSupprimerExecute()
     const TransferPrompts &prompts = transferPrompts();
     if (prompts.question && prompts.question(m_host.window, question)) {
         m_busy = true;
-        runThen([&] { ShellFileOperation(ShellOperation::Delete, paths, {}, QStringLiteral("Suppression"),
+        runThen([&] { ShellFileOperation(ShellOperation::Delete, native, {}, QStringLiteral("Suppression"),
                                          FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS, m_host.window); },
                 [this] { m_busy = false; });
     }

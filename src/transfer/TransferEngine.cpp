@@ -758,7 +758,7 @@ TransferResult TTransferEngine::trash(const QList<QByteArray> &items, const Tras
         if (run.cancelled())
             break;
         run.setCurrent(item);
-        const QString reason = trash(QFile::decodeName(item));
+        const QString reason = trash(item);
         if (reason.isEmpty())
             run.itemDone();
         else

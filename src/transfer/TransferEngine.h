@@ -74,7 +74,7 @@ public:
 
     using ProgressFn = std::function<void(const TransferProgress &)>;
     // Moves one item to the trash; returns an empty text on success, else the reason.
-    using TrashFn = std::function<QString(const QString &path)>;
+    using TrashFn = std::function<QString(const QByteArray &path)>;   // the real bytes of the path
 
     // 'cancel' must outlive the engine. 'progress' is called on the calling thread, at most
     // once per 'reportInterval' (0: at every block and item), and once more at the end.

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QStandardItemModel>
+#include <QComboBox>
 #include <QTableView>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -68,23 +68,43 @@ void start(TMainform &window)
     QTRY_VERIFY(window.startupDone());
 }
 
-// Fills the window's file list with the entries of 'folder' (name order; "d/" marks a folder).
-// Returns false when the list is not the plain model this test knows how to fill.
+// Shows 'folder' in the window's file list, creating its entries first ("d/" marks a folder),
+// the way a user types a path in the path combo.
 bool fillList(TMainform &window, const QString &folder, const QStringList &entries)
 {
-    auto *model = qobject_cast<QStandardItemModel *>(window.findChild<QTableView *>(QStringLiteral("ShellList"))->model());
-    if (!model)
-        return false;
-    model->removeRows(0, model->rowCount());
     for (const QString &entry : entries) {
-        const bool isFolder = entry.endsWith(QLatin1Char('/'));
-        const QString name = isFolder ? entry.chopped(1) : entry;
-        auto *item = new QStandardItem(name);
-        item->setData(folder + QLatin1Char('/') + name, Qt::UserRole);
-        item->setData(isFolder, Qt::UserRole + 1);
-        model->appendRow({item, new QStandardItem, new QStandardItem, new QStandardItem});
+        const QString path = folder + QLatin1Char('/') + entry;
+        if (entry.endsWith(QLatin1Char('/')))
+            QDir().mkpath(path);
+        else if (!QFile::exists(path))
+            QFile(path).open(QIODevice::WriteOnly);
     }
-    return true;
+    auto *combo = window.findChild<QComboBox *>(QStringLiteral("ShellCombo"));
+    combo->setEditText(folder);
+    QTest::keyClick(combo, Qt::Key_Return);
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    return QTest::qWaitFor([&] { return list->model()->rowCount() == entries.size(); }, 5000);
+}
+
+// The row showing 'name' in the file list.
+int rowOf(TMainform &window, const QString &name)
+{
+    const QAbstractItemModel *model = window.findChild<QTableView *>(QStringLiteral("ShellList"))->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+QStringList selectedNames(TMainform &window)
+{
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    QStringList names;
+    for (const QModelIndex &index : list->selectionModel()->selectedRows())
+        names.append(index.data().toString());
+    names.sort();
+    return names;
 }
 
 void writeFile(const QString &path, int bytes)
@@ -135,6 +155,7 @@ private slots:
     void selectionPane();
     void inverseSelection_data();
     void inverseSelection();
+    void copyAndPasteThroughTheWindow();
 };
 
 void tst_Mainform::firstStartWritesDefaults()
@@ -386,49 +407,44 @@ void tst_Mainform::selectionPane()
 
     TMainform window;
     start(window);
-    if (!fillList(window, dir.path(), {"a", "b", "d/"}))
-        QSKIP("the file list is not the plain model");
+    QVERIFY(fillList(window, dir.path(), {"a", "b", "d/"}));
     auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
     auto *pane = window.findChild<QLabel *>(QStringLiteral("StatusSelection"));
-    QSignalSpy finished(&window, &TMainform::selectionTaskFinished);
 
     // One folder: its whole tree, hidden entries included, the link for itself.
-    list->selectRow(2);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
-    QVERIFY(finished.wait());
-    QCOMPARE(pane->text(), QStringLiteral("1  ") + FormatSize(2048 + linkSize));
+    const int folderRow = rowOf(window, QStringLiteral("d"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(folderRow, 0)).center());
+    QTRY_COMPARE(pane->text(), QStringLiteral("1  ") + FormatSize(2048 + linkSize));
     QVERIFY(window.action(QStringLiteral("ActionListeSelection"))->isEnabled());
 
     // Ctrl+A selects every item; the status follows.
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-    QVERIFY(finished.wait());
     QCOMPARE(selectedRows(window), (QList<bool>{true, true, true}));
-    QCOMPARE(pane->text(), QStringLiteral("3  ") + FormatSize(1000 + 24 + 2048 + linkSize));
+    QTRY_COMPARE(pane->text(), QStringLiteral("3  ") + FormatSize(1000 + 24 + 2048 + linkSize));
 
     // Select all again: everything was selected, so it deselects.
     window.action(QStringLiteral("ActionListeSelection"))->trigger();
-    QVERIFY(finished.wait());
     QCOMPARE(selectedRows(window), (QList<bool>{false, false, false}));
-    QCOMPARE(pane->text(), QString());
+    QTRY_COMPARE(pane->text(), QString());
 }
 
 void tst_Mainform::inverseSelection_data()
 {
     QTest::addColumn<int>("items");
     QTest::addColumn<bool>("foldersToo");
-    QTest::addColumn<QList<bool>>("expected");
-    // Rows: file, file, folder (selected), file (selected), folder.
-    QTest::newRow("folders keep their state") << 5 << false << QList<bool>{true, true, true, false, false};
-    QTest::newRow("folders take part") << 5 << true << QList<bool>{true, true, false, false, true};
-    QTest::newRow("three items: nothing changes") << 3 << true << QList<bool>{false, false, true};
+    QTest::addColumn<QStringList>("expected");
+    // Items f1, f2, d1 (selected), f3 (selected), d2: the names selected after the inversion.
+    QTest::newRow("folders keep their state") << 5 << false << QStringList{"d1", "f1", "f2"};
+    QTest::newRow("folders take part") << 5 << true << QStringList{"d2", "f1", "f2"};
+    QTest::newRow("three items: nothing changes") << 3 << true << QStringList{"d1"};
 }
 
 void tst_Mainform::inverseSelection()
 {
     QFETCH(int, items);
     QFETCH(bool, foldersToo);
-    QFETCH(QList<bool>, expected);
+    QFETCH(QStringList, expected);
     {
         SettingsKey key(SettingsKey::Access::ReadWrite);
         QVERIFY(key.openKey(QStringLiteral("Preferences"), true));
@@ -437,17 +453,50 @@ void tst_Mainform::inverseSelection()
     TMainform window;
     start(window);
     QTemporaryDir dir;
-    if (!fillList(window, dir.path(), QStringList{"f1", "f2", "d1/", "f3", "d2/"}.mid(0, items)))
-        QSKIP("the file list is not the plain model");
+    QVERIFY(fillList(window, dir.path(), QStringList{"f1", "f2", "d1/", "f3", "d2/"}.mid(0, items)));
     auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
-    list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const auto select = [&](const char *name) {
+        list->selectionModel()->select(list->model()->index(rowOf(window, QLatin1String(name)), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    select("d1");
     if (items > 3)
-        list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        select("f3");
     window.activateWindow();
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
-    QCOMPARE(selectedRows(window), expected);
+    QCOMPARE(selectedNames(window), expected);
+}
+
+void tst_Mainform::copyAndPasteThroughTheWindow()
+{
+    QTemporaryDir from, to;
+    writeFile(from.filePath(QStringLiteral("report.txt")), 300);
+    TMainform window;
+    start(window);
+    QVERIFY(fillList(window, from.path(), {"report.txt"}));
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    QAction *paste = window.action(QStringLiteral("ActionColler"));
+    QVERIFY(!paste->isEnabled());
+
+    list->selectRow(0);
+    QTRY_VERIFY(window.action(QStringLiteral("ActionCopier"))->isEnabled());   // the selection rules
+    window.action(QStringLiteral("ActionCopier"))->trigger();
+    QVERIFY(paste->isEnabled());
+    // Escape forgets the pending copy; a new copy makes it pending again.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!paste->isEnabled());
+    window.action(QStringLiteral("ActionCopier"))->trigger();
+    QVERIFY(paste->isEnabled());
+
+    QVERIFY(fillList(window, to.path(), {}));
+    paste->trigger();
+    QTRY_VERIFY(QFile::exists(to.filePath(QStringLiteral("report.txt"))));
+    QCOMPARE(QFileInfo(to.filePath(QStringLiteral("report.txt"))).size(), 300);
+    QVERIFY(QFile::exists(from.filePath(QStringLiteral("report.txt"))));   // a copy leaves the source
+    QVERIFY(!paste->isEnabled());
+    QTRY_COMPARE(list->model()->rowCount(), 1);   // the list shows the pasted file
 }
 
 RV_TEST_MAIN(tst_Mainform)

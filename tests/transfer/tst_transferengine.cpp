@@ -398,9 +398,9 @@ private slots:
         QStringList trashed;
         const std::atomic<bool> cancel{false};
         TTransferEngine engine(cancel);
-        const auto r = engine.trash({"/x/a", "/x/b", "/x/c"}, [&](const QString &path) {
-            trashed << path;
-            return path.endsWith(QLatin1Char('b')) ? QStringLiteral("refusé") : QString();
+        const auto r = engine.trash({"/x/a", "/x/b", "/x/c"}, [&](const QByteArray &path) -> QString {
+            trashed << QString::fromUtf8(path);
+            return path.endsWith('b') ? QStringLiteral("refusé") : QString();
         });
         QCOMPARE(trashed, QStringList({"/x/a", "/x/b", "/x/c"}));
         QCOMPARE(r.items, 2);

@@ -1,0 +1,153 @@
+// The commands whose engines and windows live in their own subsystems: file transfers, secure
+// deletion and search. The window hands each what it needs and refreshes itself afterwards.
+#include "FormSearch.h"
+#include "Formatting.h"
+#include "LedIndicator.h"
+#include "Mainform.h"
+#include "RVShellLink.h"
+#include "ShellCombo.h"
+#include "ShredCommands.h"
+#include "ShellList.h"
+#include "ShellListModel.h"
+#include "ShellTree.h"
+#include "TransferCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+void TMainform::createCommands()
+{
+    TransferHost host;
+    host.window = this;
+    host.currentFolder = [this] { return treeSelectedFolder(); };
+    host.selection = [this] { return selectionList(); };
+    host.refreshList = [this] { ShellList->refresh(); };
+    host.refreshAll = [this] {
+        ActionActualiserExecute();
+        UpdateObjectCount();
+    };
+    host.clearSelectionPane = [this] { StatusSelection->clear(); };
+    host.setNotifierLight = [this](bool on) { LEDNotifier->setOn(on); };
+    host.editNewItem = [this](const QString &path, bool inTree) { editNewItem(path, inTree); };
+    m_transfer = new TTransferCommands(std::move(host), this);
+    connect(m_transfer, &TTransferCommands::pasteEnabledChanged, this,
+            [this](bool enabled) { setActionEnabled(QStringLiteral("ActionColler"), enabled); });
+    setActionEnabled(QStringLiteral("ActionColler"), m_transfer->isPasteEnabled());
+}
+
+void TMainform::editNewItem(const QString &path, bool inTree)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (inTree) {
+        ShellTree->refresh();
+        if (ShellTree->selectPath(native))
+            ShellTree->editSelected();
+        return;
+    }
+    // The list reads the folder in the background: the new name opens for editing once the
+    // item is there.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(ShellList, &::ShellList::populated, this, [this, native, connection] {
+        disconnect(*connection);
+        const int row = ShellList->listModel()->rowOfName(native.mid(native.lastIndexOf('/') + 1));
+        if (row < 0)
+            return;
+        const QModelIndex index = ShellList->model()->index(row, ShellListModel::NameColumn);
+        ShellList->setCurrentIndex(index);
+        ShellList->scrollTo(index);
+        ShellList->renameCurrent();
+    });
+    ShellList->refresh();
+}
+
+bool TMainform::cancelClipboard()
+{
+    return m_transfer && m_transfer->cancelClipboard();
+}
+
+void TMainform::keyPressEvent(QKeyEvent *event)
+{
+    // Escape forgets a pending Copy or Cut (a name being edited takes its Escape first).
+    if (event->key() == Qt::Key_Escape && cancelClipboard())
+        return;
+    QMainWindow::keyPressEvent(event);
+}
+
+void TMainform::ActionCopierExecute() { m_transfer->ActionCopierExecute(); }
+void TMainform::ActionCouperExecute() { m_transfer->ActionCouperExecute(); }
+void TMainform::ActionCollerExecute() { m_transfer->ActionCollerExecute(); }
+void TMainform::ActionNouveauDossierExecute() { m_transfer->ActionNouveauDossierExecute(); }
+void TMainform::ActionNouveauFichierExecute() { m_transfer->ActionNouveauFichierExecute(); }
+void TMainform::ActionSupprimerExecute() { m_transfer->ActionSupprimerExecute(); }
+
+ShredCommandHost TMainform::shredHost()
+{
+    ShredCommandHost host;
+    host.parent = this;
+    host.frame = frameGeometry();
+    host.startupDone = FStartupDone;
+    host.closing = FClosing;
+    host.selection = selectionList();
+    host.treeSelectedPath = treeSelectedFolder();
+    host.treeSelectionCount = host.treeSelectedPath.isEmpty() ? 0 : 1;
+    host.setListBusy = [](bool busy) { ListBusy = busy; };
+    host.suspendList = [this](bool freeze) {
+        ShellList->setUpdatesEnabled(!freeze);
+        if (!freeze) {
+            ShellList->refresh();
+            ShellList->setFocus();
+        }
+    };
+    host.resetStatusPanes = [this](const QString &folderSizeText) {
+        StatusTailleDossier->setText(folderSizeText);
+        StatusSelection->clear();
+    };
+    host.quit = [this] { close(); };
+    return host;
+}
+
+void TMainform::ActionShredderExecute()
+{
+    ::ActionShredderExecute(shredHost());
+    UpdateActionStates(false);
+}
+
+void TMainform::ActionDiskPurgeExecute()
+{
+    ::ActionDiskPurgeExecute(shredHost());
+}
+
+void TMainform::ActionChercheExecute()
+{
+    // No owner: each search window has its own taskbar entry and lives until it is closed.
+    auto *search = new TFormSearch(this, treeSelectedFolder());
+    connect(search, &TFormSearch::openFolderRequested, this, &TMainform::showSearchResult);
+    search->show();
+    StatusTailleDossier->setText(appText(QStringLiteral("FenetrePrincipale"), QStringLiteral("StrTailleDossier")));
+    UpdateObjectCount();
+}
+
+void TMainform::showSearchResult(const QString &folder, const QString &item)
+{
+    if (!m_shellLink->navigate(folder))
+        return;
+    raise();
+    activateWindow();
+    if (item.isEmpty())
+        return;
+    // Select the item once the list has read the folder.
+    const QByteArray name = QFile::encodeName(QFileInfo(item).fileName());
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(ShellList, &::ShellList::populated, this, [this, name, connection] {
+        disconnect(*connection);
+        const int row = ShellList->listModel()->rowOfName(name);
+        if (row < 0)
+            return;
+        const QModelIndex index = ShellList->model()->index(row, ShellListModel::NameColumn);
+        ShellList->setCurrentIndex(index);
+        ShellList->scrollTo(index);
+    });
+}
