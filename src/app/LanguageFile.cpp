@@ -1,5 +1,7 @@
 #include "LanguageFile.h"
 
+#include "Codepage.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
@@ -14,25 +16,6 @@
 #include <QWidget>
 
 namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; five of those are unassigned and
-// map to themselves, as Windows' own converter does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString fromCp1252(const QByteArray &bytes)
-{
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        *d++ = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return out;
-}
 
 QString unquote(QString value)
 {
@@ -59,7 +42,7 @@ QString LanguageFile::decode(const QByteArray &bytes)
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return fromCp1252(bytes);
+    return rv::platform::fromWindows1252(bytes);
 }
 
 bool LanguageFile::load(const QString &path)

@@ -1,49 +1,13 @@
 #include "CriteriaFile.h"
 
+#include "Codepage.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; its five unassigned bytes map to
-// the same code points, as Windows' own converter does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString fromCp1252(const QByteArray &bytes)
-{
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        *d++ = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return out;
-}
-
-// False when a character has no place in the code page.
-bool toCp1252(const QString &text, QByteArray *out)
-{
-    out->clear();
-    out->reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out->append(char(u));
-            continue;
-        }
-        const auto *at = std::find(std::begin(kCp1252High), std::end(kCp1252High), u);
-        if (at == std::end(kCp1252High))
-            return false;
-        out->append(char(0x80 + (at - std::begin(kCp1252High))));
-    }
-    return true;
-}
 
 QString decodeUtf16(const QByteArray &bytes, QStringDecoder::Encoding encoding)
 {
@@ -71,7 +35,7 @@ CriteriaText decodeCriteria(const QByteArray &bytes)
         text = utf8.decode(bytes);
         if (utf8.hasError()) {
             result.encoding = TextEncoding::Windows1252;
-            text = fromCp1252(bytes);
+            text = rv::platform::fromWindows1252(bytes);
         }
     }
     // Lines end at CR LF, LF or CR; a final line break opens no empty line.
@@ -91,7 +55,7 @@ QByteArray encodeCriteria(const QStringList &lines, TextEncoding encoding, TextE
         text += line + QLatin1String("\r\n");
     QByteArray bytes;
     if (encoding == TextEncoding::Windows1252) {
-        if (toCp1252(text, &bytes)) {
+        if (rv::platform::toWindows1252(text, &bytes)) {
             if (used)
                 *used = encoding;
             return bytes;
