@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev libzip-dev libxlsxwriter-dev libssl-dev zlib1g-dev libpci-dev
     # run: icons, fonts, SVG icons, the platform theme
-    adwaita-icon-theme libqt6svg6 fonts-dejavu-core
+    adwaita-icon-theme libqt6svg6 fonts-dejavu-core qt6-translations-l10n
     # headless runs and screenshots
     xvfb xauth imagemagick
 )

@@ -4,6 +4,9 @@
 #include "System.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QGroupBox>
@@ -76,5 +79,19 @@ QString languageFilePath(int languageNumber)
     case 0: return rv::platform::executableFolder() + QLatin1String("French.ini");
     case 1: return rv::platform::executableFolder() + QLatin1String("English.ini");
     default: return {};
+    }
+}
+
+void installToolkitTranslations(int languageNumber)
+{
+    static QTranslator *installed = nullptr;
+    if (installed || languageNumber != 0)
+        return;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
     }
 }

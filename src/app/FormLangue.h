@@ -20,5 +20,9 @@ private:
 // the chooser modally and writes its choice.
 int chooseLanguageNumber(QWidget *parent);
 
+// Qt's own texts (the Yes and No of message boxes, the dialogs' buttons) in the language:
+// French for 0, English otherwise. Once per run.
+void installToolkitTranslations(int languageNumber);
+
 // "French.ini" for 0, "English.ini" for 1, beside the executable; empty for any other number.
 QString languageFilePath(int languageNumber);
