@@ -7,6 +7,10 @@
 
 struct SelectionItem
 {
+    SelectionItem() = default;
+    SelectionItem(QString path_, bool isFolder_, QByteArray nativePath_ = {})
+        : path(std::move(path_)), isFolder(isFolder_), nativePath(std::move(nativePath_)) {}
+
     QString path;           // full path as shown (a name that is not UTF-8 shows U+FFFD)
     bool isFolder = false;  // a folder, or a link to one
     QByteArray nativePath;  // full path by its real bytes; empty when made from a text path

@@ -89,7 +89,8 @@ ShellListModel::~ShellListModel()
 {
     if (m_cancel)
         m_cancel->store(true);
-    m_future.waitForFinished();
+    for (QFuture<void> &read : m_reads)
+        read.waitForFinished();
 }
 
 QString ShellListModel::folder() const
@@ -137,7 +138,8 @@ void ShellListModel::startLoad(bool keepRows)
     const int firstBatch = keepRows ? -1 : m_firstBatch;
     auto cancel = m_cancel;
     // The previous read, if any, sees its cancel flag and ends at its next entry.
-    m_future = QtConcurrent::run(viewReaderPool(), [this, folder, generation, sortColumn, order, firstBatch, cancel] {
+    m_reads.removeIf([](const QFuture<void> &read) { return read.isFinished(); });
+    m_reads.append(QtConcurrent::run(viewReaderPool(), [this, folder, generation, sortColumn, order, firstBatch, cancel] {
         niceCurrentThread(5);
         Fd fd(openDir(folder));
         if (!fd.isValid()) {
@@ -183,7 +185,7 @@ void ShellListModel::startLoad(bool keepRows)
         QMetaObject::invokeMethod(this, [this, generation, items = std::move(items)]() mutable {
             finishLoad(generation, std::move(items));
         }, Qt::QueuedConnection);
-    });
+    }));
 }
 
 void ShellListModel::appendBatch(quint64 generation, Items batch)

@@ -121,7 +121,9 @@ private:
     quint64 m_generation = 0;
     quint64 m_rowsGeneration = 0;   // the load the current rows came from
     std::shared_ptr<std::atomic<bool>> m_cancel;
-    QFuture<void> m_future;
+    // Every read not known to have ended: a cancelled read may still be on its way to post
+    // its result, and the model must outlive all of them.
+    QList<QFuture<void>> m_reads;
 
     struct TypeInfo
     {
