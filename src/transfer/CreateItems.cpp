@@ -1,25 +1,19 @@
 #include "CreateItems.h"
 
+#include "DirReader.h"
+#include "FileCopy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+using rv::platform::errorText;
 
 namespace {
 
 constexpr int kMaxNumber = 10000;
-
-QString systemErrorText(int error)
-{
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
 
 // The n-th candidate: n = 1 is the name itself.
 QString numberedName(const QString &name, bool isFolder, int n)
@@ -44,8 +38,8 @@ QString freeItemName(const QString &folder, const QString &name, bool isFolder)
 {
     for (int n = 1; n < kMaxNumber; ++n) {
         const QString candidate = numberedName(name, isFolder, n);
-        struct stat st;
-        if (::lstat(inFolder(folder, candidate).constData(), &st) != 0)
+        rv::platform::NodeStat st;
+        if (!rv::platform::nodeStatPath(inFolder(folder, candidate), st))
             return candidate;
     }
     return name;
@@ -55,12 +49,12 @@ CreatedItem createNewFolder(const QString &folder, const QString &name)
 {
     for (int n = 1; n < kMaxNumber; ++n) {
         const QString path = QDir(folder).filePath(numberedName(name, true, n));
-        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        if (rv::platform::makeFolder(QFile::encodeName(path)))
             return {path, {}};
         if (errno != EEXIST)
-            return {{}, systemErrorText(errno)};
+            return {{}, errorText(errno)};
     }
-    return {{}, systemErrorText(EEXIST)};
+    return {{}, errorText(EEXIST)};
 }
 
 CreatedItem createNewDocument(const QString &folder, const QString &templatePath,
@@ -79,31 +73,21 @@ CreatedItem createNewDocument(const QString &folder, const QString &templatePath
     for (int n = 1; n < kMaxNumber; ++n) {
         const QString path = QDir(folder).filePath(numberedName(name, false, n));
         const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = rv::platform::createNewFile(native);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            return {{}, systemErrorText(errno)};
-        for (qsizetype done = 0; done < content.size();) {
-            const ssize_t w = ::write(fd, content.constData() + done, size_t(content.size() - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                const int error = errno;
-                ::close(fd);
-                ::unlink(native.constData());
-                return {{}, systemErrorText(error)};
-            }
-            done += w;
-        }
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(native.constData());
-            return {{}, systemErrorText(error)};
+            return {{}, errorText(errno)};
+        int error = rv::platform::writeAll(fd, content.constData(), content.size());
+        if (const int closeError = rv::platform::closeChecked(fd); error == 0)
+            error = closeError;
+        if (error != 0) {
+            rv::platform::unlinkPath(native);
+            return {{}, errorText(error)};
         }
         return {path, {}};
     }
-    return {{}, systemErrorText(EEXIST)};
+    return {{}, errorText(EEXIST)};
 }
 
 QStringList documentTemplates(const QString &templatesFolder)

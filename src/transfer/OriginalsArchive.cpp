@@ -1,5 +1,8 @@
 #include "OriginalsArchive.h"
 
+#include "DirReader.h"
+#include "FileCopy.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,10 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
+
+using namespace rv::platform;
 
 namespace {
 
@@ -24,12 +26,6 @@ QString zipErrorText(int code)
     return text;
 }
 
-QString systemErrorText(int error)
-{
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
-
 class ZipWriter
 {
 public:
@@ -38,14 +34,14 @@ public:
     // Adds one entry and what lies below it; false with 'm_error' set on failure.
     bool add(const QByteArray &path, const QByteArray &entry)
     {
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0)
+        NodeStat st;
+        if (!nodeStatPath(path, st))
             return failSystem(path, errno);
-        if (S_ISREG(st.st_mode))
+        if (st.isFile())
             return addFile(path, entry, st);
-        if (S_ISLNK(st.st_mode))
+        if (st.isLink())
             return addLink(path, entry, st);
-        if (S_ISDIR(st.st_mode))
+        if (st.isFolder())
             return addFolder(path, entry, st);
         return true;   // pipes, sockets and devices have no content to keep
     }
@@ -53,27 +49,27 @@ public:
     QString error() const { return m_error; }
 
 private:
-    bool addFile(const QByteArray &path, const QByteArray &entry, const struct stat &st)
+    bool addFile(const QByteArray &path, const QByteArray &entry, const NodeStat &st)
     {
         // libzip reads the file only when the archive is closed: check now that it can be
         // read, so that the message names the file rather than the archive.
-        if (::access(path.constData(), R_OK) != 0)
+        if (!canRead(path))
             return failSystem(path, errno);
         zip_source_t *source = zip_source_file(m_zip, path.constData(), 0, -1);
         return source && addSource(entry, source, st);
     }
 
-    bool addLink(const QByteArray &path, const QByteArray &entry, const struct stat &st)
+    bool addLink(const QByteArray &path, const QByteArray &entry, const NodeStat &st)
     {
-        const size_t size = st.st_size > 0 ? size_t(st.st_size) : 4096;
-        char *target = static_cast<char *>(std::malloc(size));
-        const ssize_t n = target ? ::readlink(path.constData(), target, size) : -1;
-        if (n < 0) {
-            const int error = errno;
-            std::free(target);
-            return failSystem(path, error);
-        }
-        zip_source_t *source = zip_source_buffer(m_zip, target, zip_uint64_t(n), 1);
+        QByteArray text;
+        if (!readLinkPath(path, st.size, text))
+            return failSystem(path, errno);
+        // The archive frees the buffer it is given.
+        char *target = static_cast<char *>(std::malloc(size_t(qMax<qsizetype>(text.size(), 1))));
+        if (!target)
+            return failSystem(path, ENOMEM);
+        std::memcpy(target, text.constData(), size_t(text.size()));
+        zip_source_t *source = zip_source_buffer(m_zip, target, zip_uint64_t(text.size()), 1);
         if (!source) {
             std::free(target);
             return failZip();
@@ -81,24 +77,22 @@ private:
         return addSource(entry, source, st);
     }
 
-    bool addFolder(const QByteArray &path, const QByteArray &entry, const struct stat &st)
+    bool addFolder(const QByteArray &path, const QByteArray &entry, const NodeStat &st)
     {
         const zip_int64_t index = zip_dir_add(m_zip, entry.constData(), ZIP_FL_ENC_GUESS);
         if (index < 0 || !setAttributes(index, st))
             return failZip();
-        DIR *dir = ::opendir(path.constData());
-        if (!dir)
+        const Fd dir(openDir(path));
+        if (!dir.isValid())
             return failSystem(path, errno);
         std::vector<QByteArray> names;
-        errno = 0;
-        while (const dirent *e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.emplace_back(e->d_name);
-        }
-        const int error = errno;
-        ::closedir(dir);
-        if (error != 0)
-            return failSystem(path, error);
+        DirReader reader(dir.get());
+        const char *name = nullptr;
+        unsigned char type = 0;
+        while (reader.nextRaw(name, type))
+            names.emplace_back(name);
+        if (reader.error() != 0)
+            return failSystem(path, reader.error());
         for (const QByteArray &name : names) {
             if (!add(path + '/' + name, entry + '/' + name))
                 return false;
@@ -106,7 +100,7 @@ private:
         return true;
     }
 
-    bool addSource(const QByteArray &entry, zip_source_t *source, const struct stat &st)
+    bool addSource(const QByteArray &entry, zip_source_t *source, const NodeStat &st)
     {
         const zip_int64_t index =
             zip_file_add(m_zip, entry.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
@@ -117,16 +111,16 @@ private:
         return setAttributes(index, st) || failZip();
     }
 
-    bool setAttributes(zip_int64_t index, const struct stat &st)
+    bool setAttributes(zip_int64_t index, const NodeStat &st)
     {
-        return zip_file_set_mtime(m_zip, zip_uint64_t(index), st.st_mtime, 0) == 0
+        return zip_file_set_mtime(m_zip, zip_uint64_t(index), time_t(st.mtimeSec), 0) == 0
             && zip_file_set_external_attributes(m_zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                                zip_uint32_t(st.st_mode) << 16) == 0;
+                                                zip_uint32_t(st.mode) << 16) == 0;
     }
 
     bool failSystem(const QByteArray &path, int error)
     {
-        m_error = QFile::decodeName(path) + QStringLiteral(" : ") + systemErrorText(error);
+        m_error = QFile::decodeName(path) + QStringLiteral(" : ") + errorText(error);
         return false;
     }
 

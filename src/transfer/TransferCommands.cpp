@@ -1,6 +1,7 @@
 #include "TransferCommands.h"
 
 #include "CreateItems.h"
+#include "FileCopy.h"
 #include "Formatting.h"
 #include "OriginalsArchive.h"
 #include "SettingsKey.h"
@@ -13,8 +14,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMenu>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -35,14 +34,14 @@ void runThen(Body body, After after)
 
 bool pathExists(const QString &path)
 {
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    rv::platform::NodeStat st;
+    return rv::platform::nodeStatPath(QFile::encodeName(path), st);
 }
 
 bool isFolder(const QString &path)
 {
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    rv::platform::NodeStat st;
+    return rv::platform::nodeStatPath(QFile::encodeName(path), st) && st.isFolder();
 }
 
 QString withSlash(const QString &folder)

@@ -1,48 +1,18 @@
 #include "TransferEngine.h"
 
+#include "DirReader.h"
+#include "FileCopy.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
+using namespace rv::platform;
 
 namespace {
-
-QString errorText(int error)
-{
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
-
-class UniqueFd
-{
-public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    int get() const { return m_fd; }
-    bool isValid() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 struct SplitPath
 {
@@ -63,11 +33,6 @@ SplitPath splitPath(QByteArray path)
     return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
 }
 
-bool sameNode(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 QByteArray childPath(const QByteArray &parent, const QByteArray &name)
 {
     QByteArray path;
@@ -82,27 +47,15 @@ QByteArray childPath(const QByteArray &parent, const QByteArray &name)
 // The names of a folder, "." and ".." left out. The descriptor stays the caller's.
 bool readNames(int dirFd, std::vector<QByteArray> &names, int *error)
 {
-    const int copy = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        *error = errno;
-        if (copy >= 0)
-            ::close(copy);
-        return false;
-    }
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *n = entry->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        names.emplace_back(n);
-    }
-    *error = errno;
-    ::closedir(dir);
+    DirReader reader(dirFd);
+    const char *name = nullptr;
+    unsigned char type = 0;
+    while (reader.nextRaw(name, type))
+        names.emplace_back(name);
+    *error = reader.error();
     return *error == 0;
 }
 
-bool isDir(const struct stat &st) { return S_ISDIR(st.st_mode); }
 
 } // namespace
 
@@ -112,8 +65,7 @@ class TTransferEngine::Run
 public:
     Run(const std::atomic<bool> &cancel, const ProgressFn &progress,
         std::chrono::milliseconds interval)
-        : m_cancel(cancel), m_progressFn(progress), m_interval(interval), m_euid(::geteuid()),
-          m_egid(::getegid())
+        : m_cancel(cancel), m_progressFn(progress), m_interval(interval)
     {
     }
 
@@ -170,35 +122,28 @@ public:
     }
 
     // Totals before the run: entries and bytes of file content below an item.
-    void count(int parentFd, const QByteArray &name, const struct stat &st, const QByteArray &path);
+    void count(int parentFd, const QByteArray &name, const NodeStat &st, const QByteArray &path);
     void countOne() { ++m_progress.itemsTotal; }
 
     struct Pending;
-    bool copyEntry(int srcDir, const QByteArray &name, const struct stat &st, int dstDir,
-                   const struct stat *existing, const QByteArray &path, bool move,
+    bool copyEntry(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
+                   const NodeStat *existing, const QByteArray &path, bool move,
                    Pending &pending);
-    bool moveEntry(int srcDir, const QByteArray &name, const struct stat &st, int dstDir,
-                   const struct stat *existing, const QByteArray &path, Pending &pending);
-    void setTargetDevice(dev_t device) { m_targetDev = device; }
+    bool moveEntry(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
+                   const NodeStat *existing, const QByteArray &path, Pending &pending);
+    void setTargetDevice(quint64 device) { m_copier.setTargetDevice(device); }
 
 private:
-    bool copyFolder(int srcDir, const QByteArray &name, const struct stat &st, int dstDir,
+    bool copyFolder(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
                     bool exists, const QByteArray &path, bool move);
     bool mergeMove(int srcDir, const QByteArray &name, int dstDir, const QByteArray &path);
-    bool copyFile(int srcDir, const QByteArray &name, const struct stat &st, int dstDir,
+    bool copyFile(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
                   bool exists, const QByteArray &path);
-    bool copyOther(int srcDir, const QByteArray &name, const struct stat &st, int dstDir,
+    bool copyOther(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
                    bool exists, const QByteArray &path);
-    int copyData(int in, int out, const struct stat &st);
+    int copyData(int in, int out, const NodeStat &st);
     int openPartFile(int dstDir, QByteArray *name);
     QByteArray partName();
-    void keepOwner(int fd, const struct stat &st)
-    {
-        if (st.st_uid != m_euid || st.st_gid != m_egid)
-            (void)::fchown(fd, st.st_uid, st.st_gid);   // refused unless allowed: the copy stays ours
-    }
-
-    enum class Method { CopyRange, SendFile, ReadWrite };
 
     const std::atomic<bool> &m_cancel;
     const ProgressFn &m_progressFn;
@@ -206,14 +151,8 @@ private:
     TransferProgress m_progress;
     QByteArray m_current;
     std::chrono::steady_clock::time_point m_lastReport{};
-    uid_t m_euid;
-    gid_t m_egid;
     unsigned m_partCounter = 0;
-    dev_t m_targetDev = 0;
-    // The source device whose copies to the target refused copy_file_range: later files from
-    // it go straight to sendfile. Only a shortcut: sendfile works wherever the guess is wrong.
-    dev_t m_noCopyRangeFrom = dev_t(-1);
-    std::unique_ptr<char[]> m_buffer;
+    ContentCopier m_copier;
 };
 
 // The sources of a folder's moved files, deleted together once their copies are on the disk:
@@ -244,14 +183,14 @@ struct TTransferEngine::Run::Pending
             names.clear();
             return false;
         }
-        if (::syncfs(dstDir) != 0) {
+        if (!syncFilesystem(dstDir)) {
             const int error = errno;
             for (const QByteArray &name : names)
                 run.fail(childPath(srcPath, name), error);
             ok = false;
         } else {
             for (const QByteArray &name : names) {
-                if (::unlinkat(srcDir, name.constData(), 0) != 0) {
+                if (!unlinkFileAt(srcDir, name.constData())) {
                     run.fail(childPath(srcPath, name), errno);
                     ok = false;
                 }
@@ -270,77 +209,76 @@ struct TTransferEngine::Run::Pending
     qint64 bytes = 0;
 };
 
-void TTransferEngine::Run::count(int parentFd, const QByteArray &name, const struct stat &st,
+void TTransferEngine::Run::count(int parentFd, const QByteArray &name, const NodeStat &st,
                                  const QByteArray &path)
 {
     ++m_progress.itemsTotal;
-    if (S_ISREG(st.st_mode))
-        m_progress.bytesTotal += st.st_size;
-    if (!isDir(st) || cancelled())
+    if (st.isFile())
+        m_progress.bytesTotal += st.size;
+    if (!st.isFolder() || cancelled())
         return;
     setCurrent(path);
-    UniqueFd dir(::openat(parentFd, name.constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd dir(openDirAt(parentFd, name.constData()));
     std::vector<QByteArray> names;
     int error = 0;
     if (!dir.isValid() || !readNames(dir.get(), names, &error))
         return;   // the copy meets the same error and reports it
     for (const QByteArray &child : names) {
-        struct stat cst;
-        if (::fstatat(dir.get(), child.constData(), &cst, AT_SYMLINK_NOFOLLOW) == 0)
+        NodeStat cst;
+        if (nodeStatAt(dir.get(), child.constData(), cst))
             count(dir.get(), child, cst, childPath(path, child));
     }
 }
 
-bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const struct stat &st,
-                                     int dstDir, const struct stat *existing,
+bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const NodeStat &st,
+                                     int dstDir, const NodeStat *existing,
                                      const QByteArray &path, bool move, Pending &pending)
 {
     if (cancelled())
         return false;
-    if (existing && isDir(*existing) != isDir(st)) {
-        fail(path, isDir(st) ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
+    if (existing && existing->isFolder() != st.isFolder()) {
+        fail(path, st.isFolder() ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
         return false;
     }
     setCurrent(path);
-    if (isDir(st)) {
+    if (st.isFolder()) {
         if (!copyFolder(srcDir, name, st, dstDir, existing != nullptr, path, move))
             return false;
-        if (move && ::unlinkat(srcDir, name.constData(), AT_REMOVEDIR) != 0) {
+        if (move && !unlinkFolderAt(srcDir, name.constData())) {
             fail(path, errno);
             return false;
         }
         return true;
     }
-    const bool ok = S_ISREG(st.st_mode)
+    const bool ok = st.isFile()
         ? copyFile(srcDir, name, st, dstDir, existing != nullptr, path)
         : copyOther(srcDir, name, st, dstDir, existing != nullptr, path);
     if (ok && move)
-        pending.add(name, st.st_size);
+        pending.add(name, st.size);
     return ok;
 }
 
-bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const struct stat &st,
-                                     int dstDir, const struct stat *existing,
+bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const NodeStat &st,
+                                     int dstDir, const NodeStat *existing,
                                      const QByteArray &path, Pending &pending)
 {
     if (cancelled())
         return false;
-    if (existing && isDir(*existing) != isDir(st)) {
-        fail(path, isDir(st) ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
+    if (existing && existing->isFolder() != st.isFolder()) {
+        fail(path, st.isFolder() ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
         return false;
     }
     setCurrent(path);
-    if (::renameat(srcDir, name.constData(), dstDir, name.constData()) == 0) {
+    if (renameAt(srcDir, name.constData(), dstDir, name.constData())) {
         itemDone();
-        if (S_ISREG(st.st_mode))
-            m_progress.bytesDone += st.st_size;
+        if (st.isFile())
+            m_progress.bytesDone += st.size;
         return true;
     }
     const int error = errno;
     if (error == EXDEV)
         return copyEntry(srcDir, name, st, dstDir, existing, path, true, pending);
-    if (isDir(st) && existing && (error == ENOTEMPTY || error == EEXIST))
+    if (st.isFolder() && existing && (error == ENOTEMPTY || error == EEXIST))
         return mergeMove(srcDir, name, dstDir, path);
     fail(path, error);
     return false;
@@ -351,13 +289,12 @@ bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const s
 bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dstDir,
                                      const QByteArray &path)
 {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd src(::openat(srcDir, name.constData(), flags));
+    Fd src(openDirAt(srcDir, name.constData()));
     if (!src.isValid()) {
         fail(path, errno);
         return false;
     }
-    UniqueFd dst(::openat(dstDir, name.constData(), flags));
+    Fd dst(openDirAt(dstDir, name.constData()));
     if (!dst.isValid()) {
         fail(path, errno);
         return false;
@@ -373,14 +310,13 @@ bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dst
         Pending pending(*this, src.get(), dst.get(), path);
         for (const QByteArray &child : names) {
             const QByteArray sub = childPath(path, child);
-            struct stat cst, dstSt;
-            if (::fstatat(src.get(), child.constData(), &cst, AT_SYMLINK_NOFOLLOW) != 0) {
+            NodeStat cst, dstSt;
+            if (!nodeStatAt(src.get(), child.constData(), cst)) {
                 fail(sub, errno);
                 ok = false;
                 continue;
             }
-            const bool exists =
-                ::fstatat(dst.get(), child.constData(), &dstSt, AT_SYMLINK_NOFOLLOW) == 0;
+            const bool exists = nodeStatAt(dst.get(), child.constData(), dstSt);
             if (!moveEntry(src.get(), child, cst, dst.get(), exists ? &dstSt : nullptr, sub,
                            pending))
                 ok = false;
@@ -391,7 +327,7 @@ bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dst
     }
     if (!ok || cancelled())
         return false;
-    if (::unlinkat(srcDir, name.constData(), AT_REMOVEDIR) != 0) {
+    if (!unlinkFolderAt(srcDir, name.constData())) {
         fail(path, errno);
         return false;
     }
@@ -399,11 +335,10 @@ bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dst
     return true;
 }
 
-bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const struct stat &st,
+bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const NodeStat &st,
                                       int dstDir, bool exists, const QByteArray &path, bool move)
 {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd src(::openat(srcDir, name.constData(), flags));
+    Fd src(openDirAt(srcDir, name.constData()));
     if (!src.isValid()) {
         fail(path, errno);
         return false;
@@ -415,11 +350,11 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
         return false;
     }
     // A new folder stays private to us while it fills; its own mode comes at the end.
-    if (!exists && ::mkdirat(dstDir, name.constData(), 0700) != 0) {
+    if (!exists && !makePrivateFolderAt(dstDir, name.constData())) {
         fail(path, errno);
         return false;
     }
-    UniqueFd dst(::openat(dstDir, name.constData(), flags));
+    Fd dst(openDirAt(dstDir, name.constData()));
     if (!dst.isValid()) {
         fail(path, errno);
         return false;
@@ -429,15 +364,14 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
         Pending pending(*this, src.get(), dst.get(), path);
         for (const QByteArray &child : names) {
             const QByteArray sub = childPath(path, child);
-            struct stat cst, dstSt;
-            if (::fstatat(src.get(), child.constData(), &cst, AT_SYMLINK_NOFOLLOW) != 0) {
+            NodeStat cst, dstSt;
+            if (!nodeStatAt(src.get(), child.constData(), cst)) {
                 fail(sub, errno);
                 ok = false;
                 continue;
             }
             // A folder we just made holds nothing yet: no need to look.
-            const bool childExists =
-                exists && ::fstatat(dst.get(), child.constData(), &dstSt, AT_SYMLINK_NOFOLLOW) == 0;
+            const bool childExists = exists && nodeStatAt(dst.get(), child.constData(), dstSt);
             if (!copyEntry(src.get(), child, cst, dst.get(), childExists ? &dstSt : nullptr, sub,
                            move, pending))
                 ok = false;
@@ -448,10 +382,8 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
             ok = pending.flush() && ok;
     }
     if (!exists) {
-        keepOwner(dst.get(), st);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::fchmod(dst.get(), st.st_mode & 07777) != 0 || ::futimens(dst.get(), times) != 0) {
-            fail(path, errno);
+        if (const int error = copyAttributes(dst.get(), st); error != 0) {
+            fail(path, error);
             ok = false;
         }
     }
@@ -463,7 +395,7 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
 
 QByteArray TTransferEngine::Run::partName()
 {
-    return QByteArrayLiteral(".rv-") + QByteArray::number(::getpid(), 16) + '-'
+    return QByteArrayLiteral(".rv-") + QByteArray::number(processId(), 16) + '-'
         + QByteArray::number(++m_partCounter, 16) + QByteArrayLiteral(".part");
 }
 
@@ -472,18 +404,17 @@ int TTransferEngine::Run::openPartFile(int dstDir, QByteArray *name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = partName();
-        const int fd = ::openat(dstDir, name->constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = createFileAt(dstDir, name->constData());
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const struct stat &st,
+bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const NodeStat &st,
                                     int dstDir, bool exists, const QByteArray &path)
 {
-    UniqueFd in(::openat(srcDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    Fd in(openFileForCopy(srcDir, name.constData()));
     if (!in.isValid()) {
         fail(path, errno);
         return false;
@@ -491,9 +422,9 @@ bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const st
     // A new file is written under its own name (as cp does); a file that replaces another is
     // written aside and renamed over it only when complete.
     QByteArray writeName = name;
-    UniqueFd out;
+    Fd out;
     if (!exists) {
-        out.reset(::openat(dstDir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        out.reset(createFileAt(dstDir, name.constData()));
         exists = !out.isValid() && errno == EEXIST;
     }
     if (exists)
@@ -503,20 +434,16 @@ bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const st
         return false;
     }
     int error = copyData(in.get(), out.get(), st);
-    if (error == 0) {
-        keepOwner(out.get(), st);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::fchmod(out.get(), st.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0)
-            error = errno;
-    }
+    if (error == 0)
+        error = copyAttributes(out.get(), st);
     // Some filesystems (NFS) report a failed write only when the file is closed.
-    if (::close(out.release()) != 0 && error == 0)
-        error = errno;
+    if (const int closeError = closeChecked(out.release()); closeError != 0 && error == 0)
+        error = closeError;
     if (error == 0 && writeName != name
-        && ::renameat(dstDir, writeName.constData(), dstDir, name.constData()) != 0)
+        && !renameAt(dstDir, writeName.constData(), dstDir, name.constData()))
         error = errno;
     if (error != 0) {
-        ::unlinkat(dstDir, writeName.constData(), 0);
+        unlinkFileAt(dstDir, writeName.constData());
         if (error != ECANCELED)
             fail(path, error);
         return false;
@@ -525,58 +452,19 @@ bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const st
     return true;
 }
 
-// Copies the content block by block: copy_file_range (the kernel copies, or clones on
-// filesystems that share extents), else sendfile, else read/write. Returns 0, an errno value,
-// or ECANCELED when the cancel flag was seen between blocks.
-int TTransferEngine::Run::copyData(int in, int out, const struct stat &st)
+// Copies the content block by block. Returns 0, an errno value, or ECANCELED when the cancel
+// flag was seen between blocks.
+int TTransferEngine::Run::copyData(int in, int out, const NodeStat &st)
 {
-    Method method = st.st_dev == m_noCopyRangeFrom ? Method::SendFile : Method::CopyRange;
-    qint64 done = 0;
+    m_copier.start(st.device);
     for (;;) {
         if (cancelled())
             return ECANCELED;
-        ssize_t n = 0;
-        if (method == Method::CopyRange) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, kBlockSize, 0);
-            if (n < 0 && done == 0
-                && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
-                    || errno == EBADF)) {
-                if (st.st_dev != m_targetDev)
-                    m_noCopyRangeFrom = st.st_dev;
-                method = Method::SendFile;
-                continue;
-            }
-            // Some pseudo filesystems report a size of 0 and let only read() see the data.
-            if (n == 0 && done == 0) {
-                method = Method::ReadWrite;
-                continue;
-            }
-        } else if (method == Method::SendFile) {
-            n = ::sendfile(out, in, nullptr, kBlockSize);
-            if (n < 0 && done == 0 && (errno == EINVAL || errno == ENOSYS)) {
-                method = Method::ReadWrite;
-                continue;
-            }
-        } else {
-            if (!m_buffer)
-                m_buffer = std::make_unique<char[]>(1024 * 1024);
-            n = ::read(in, m_buffer.get(), 1024 * 1024);
-            for (ssize_t written = 0; n > 0 && written < n;) {
-                const ssize_t w = ::write(out, m_buffer.get() + written, n - written);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w < 0)
-                    return errno;
-                written += w;
-            }
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
+        const qint64 n = m_copier.next(in, out, kBlockSize);
         if (n < 0)
             return errno;
         if (n == 0)
             return 0;
-        done += n;
         result.bytes += n;
         m_progress.bytesDone += n;
         report();
@@ -584,54 +472,43 @@ int TTransferEngine::Run::copyData(int in, int out, const struct stat &st)
 }
 
 // Links, pipes and device nodes: made anew, under a temporary name when one is replaced.
-bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const struct stat &st,
+bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const NodeStat &st,
                                      int dstDir, bool exists, const QByteArray &path)
 {
     QByteArray target;
-    if (S_ISLNK(st.st_mode)) {
-        target.resize(st.st_size > 0 ? st.st_size + 1 : 4096);
-        const ssize_t n = ::readlinkat(srcDir, name.constData(), target.data(), target.size());
-        if (n < 0) {
+    if (st.isLink()) {
+        if (!readLinkAt(srcDir, name.constData(), st.size, target)) {
             fail(path, errno);
             return false;
         }
-        target.truncate(n);
-    } else if (S_ISSOCK(st.st_mode)) {
+    } else if (st.isSocket()) {
         fail(path, TransferError::SocketNotCopied);
         return false;
     }
     const auto make = [&](const QByteArray &at) {
-        return S_ISLNK(st.st_mode) ? ::symlinkat(target.constData(), dstDir, at.constData())
-                                   : ::mknodat(dstDir, at.constData(), (st.st_mode & ~07777) | 0600,
-                                               st.st_rdev);
+        return st.isLink() ? makeLinkAt(target, dstDir, at.constData())
+                           : makeNodeAt(dstDir, at.constData(), st);
     };
     QByteArray writeName = name;
-    int rc = exists ? -1 : make(name);
-    if (rc != 0 && (exists || errno == EEXIST)) {
+    bool made = !exists && make(name);
+    if (!made && (exists || errno == EEXIST)) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             writeName = partName();
-            rc = make(writeName);
-            if (rc == 0 || errno != EEXIST)
+            made = make(writeName);
+            if (made || errno != EEXIST)
                 break;
         }
     }
-    if (rc != 0) {
+    if (!made) {
         fail(path, errno);
         return false;
     }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (st.st_uid != m_euid || st.st_gid != m_egid)
-        (void)::fchownat(dstDir, writeName.constData(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
-    int error = 0;
-    if (!S_ISLNK(st.st_mode) && ::fchmodat(dstDir, writeName.constData(), st.st_mode & 07777, 0) != 0)
-        error = errno;
-    if (error == 0 && ::utimensat(dstDir, writeName.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        error = errno;
+    int error = copyAttributesAt(dstDir, writeName.constData(), st);
     if (error == 0 && writeName != name
-        && ::renameat(dstDir, writeName.constData(), dstDir, name.constData()) != 0)
+        && !renameAt(dstDir, writeName.constData(), dstDir, name.constData()))
         error = errno;
     if (error != 0) {
-        ::unlinkat(dstDir, writeName.constData(), 0);
+        unlinkFileAt(dstDir, writeName.constData());
         fail(path, error);
         return false;
     }
@@ -651,27 +528,27 @@ TransferResult::Refusal TTransferEngine::checkPaste(const QList<QByteArray> &sou
                                                     const QByteArray &targetFolder,
                                                     QByteArray *item)
 {
-    char resolved[PATH_MAX];
-    struct stat targetSt;
-    if (!::realpath(targetFolder.constData(), resolved) || ::stat(resolved, &targetSt) != 0)
+    const QByteArray resolved = canonicalPath(targetFolder);
+    NodeStat targetSt;
+    if (resolved.isEmpty() || !nodeStatFollow(resolved, targetSt))
         return TransferResult::Refusal::None;   // the paste itself reports the missing target
     for (const QByteArray &source : sources) {
-        struct stat st, parentSt;
+        NodeStat st, parentSt;
         const SplitPath split = splitPath(source);
-        if (::lstat(source.constData(), &st) != 0)
+        if (!nodeStatPath(source, st))
             continue;
         if (item)
             *item = source;
         if (split.name.isEmpty())
             return TransferResult::Refusal::IntoOwnSubfolder;   // the root holds every folder
-        if (::stat(split.parent.constData(), &parentSt) == 0 && sameNode(parentSt, targetSt))
+        if (nodeStatFollow(split.parent, parentSt) && parentSt.sameNode(targetSt))
             return TransferResult::Refusal::OntoItself;
-        if (!isDir(st))
+        if (!st.isFolder())
             continue;
         // Walk up from the target: meeting the source folder means the target is inside it.
         for (QByteArray up = resolved;; up = splitPath(up).parent) {
-            struct stat upSt;
-            if (::stat(up.constData(), &upSt) == 0 && sameNode(upSt, st))
+            NodeStat upSt;
+            if (nodeStatFollow(up, upSt) && upSt.sameNode(st))
                 return TransferResult::Refusal::IntoOwnSubfolder;
             if (up == "/" || up.isEmpty() || up == ".")
                 break;
@@ -693,34 +570,34 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
         run.result.refusedItem = QFile::decodeName(refused);
         return run.result;
     }
-    UniqueFd target(::open(targetFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat targetSt;
-    if (!target.isValid() || ::fstat(target.get(), &targetSt) != 0) {
+    Fd target(openDir(targetFolder));
+    NodeStat targetSt;
+    if (!target.isValid() || !nodeStatOf(target.get(), targetSt)) {
         run.fail(targetFolder, errno);
         return run.result;
     }
     const bool move = operation == TransferOperation::Move;
-    run.setTargetDevice(targetSt.st_dev);
+    run.setTargetDevice(targetSt.device);
 
     struct Item
     {
         QByteArray path;
         SplitPath split;
-        struct stat st;
+        NodeStat st;
     };
     std::vector<Item> items;
     for (const QByteArray &source : sources) {
         Item item{source, splitPath(source), {}};
-        if (::lstat(source.constData(), &item.st) != 0) {
+        if (!nodeStatPath(source, item.st)) {
             run.fail(source, errno);
             continue;
         }
         // What a rename will move at once needs no counting; a copy is weighed first so that
         // the window can tell the time left.
-        if (move && item.st.st_dev == targetSt.st_dev)
+        if (move && item.st.device == targetSt.device)
             run.countOne();
         else
-            run.count(AT_FDCWD, source, item.st, source);
+            run.count(kWorkingFolder, source, item.st, source);
         items.push_back(std::move(item));
         if (run.cancelled())
             return run.result;
@@ -729,14 +606,13 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
     for (const Item &item : items) {
         if (run.cancelled())
             break;
-        UniqueFd parent(::open(item.split.parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Fd parent(openDir(item.split.parent));
         if (!parent.isValid()) {
             run.fail(item.path, errno);
             continue;
         }
-        struct stat existing;
-        const bool exists = ::fstatat(target.get(), item.split.name.constData(), &existing,
-                                      AT_SYMLINK_NOFOLLOW) == 0;
+        NodeStat existing;
+        const bool exists = nodeStatAt(target.get(), item.split.name.constData(), existing);
         Run::Pending pending(run, parent.get(), target.get(), item.split.parent);
         if (move)
             run.moveEntry(parent.get(), item.split.name, item.st, target.get(),

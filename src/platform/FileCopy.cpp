@@ -1,0 +1,284 @@
+#include "FileCopy.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rv::platform {
+
+static_assert(kWorkingFolder == AT_FDCWD);
+
+namespace {
+
+constexpr qint64 kReadWriteBlock = 1024 * 1024;
+
+NodeKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return NodeKind::File;
+    if (S_ISDIR(mode))
+        return NodeKind::Folder;
+    if (S_ISLNK(mode))
+        return NodeKind::Link;
+    if (S_ISSOCK(mode))
+        return NodeKind::Socket;
+    return NodeKind::Other;
+}
+
+void fill(const struct stat &s, NodeStat &st)
+{
+    st.kind = kindOf(s.st_mode);
+    st.mode = s.st_mode;
+    st.size = s.st_size;
+    st.uid = s.st_uid;
+    st.gid = s.st_gid;
+    st.device = s.st_dev;
+    st.inode = s.st_ino;
+    st.rdev = s.st_rdev;
+    st.atimeSec = s.st_atim.tv_sec;
+    st.atimeNsec = s.st_atim.tv_nsec;
+    st.mtimeSec = s.st_mtim.tv_sec;
+    st.mtimeNsec = s.st_mtim.tv_nsec;
+}
+
+void timesOf(const NodeStat &st, struct timespec times[2])
+{
+    times[0].tv_sec = time_t(st.atimeSec);
+    times[0].tv_nsec = st.atimeNsec;
+    times[1].tv_sec = time_t(st.mtimeSec);
+    times[1].tv_nsec = st.mtimeNsec;
+}
+
+bool ownedByOthers(const NodeStat &st)
+{
+    static const uid_t euid = ::geteuid();
+    static const gid_t egid = ::getegid();
+    return st.uid != euid || st.gid != egid;
+}
+
+} // namespace
+
+bool nodeStatAt(int dir, const char *name, NodeStat &st)
+{
+    struct stat s;
+    if (::fstatat(dir, name, &s, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    fill(s, st);
+    return true;
+}
+
+bool nodeStatOf(int fd, NodeStat &st)
+{
+    struct stat s;
+    if (::fstat(fd, &s) != 0)
+        return false;
+    fill(s, st);
+    return true;
+}
+
+bool nodeStatFollow(const QByteArray &path, NodeStat &st)
+{
+    struct stat s;
+    if (::stat(path.constData(), &s) != 0)
+        return false;
+    fill(s, st);
+    return true;
+}
+
+QByteArray canonicalPath(const QByteArray &path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(path.constData(), resolved))
+        return {};
+    return QByteArray(resolved);
+}
+
+bool canRead(const QByteArray &path)
+{
+    return ::access(path.constData(), R_OK) == 0;
+}
+
+int openFileForCopy(int dir, const char *name)
+{
+    return ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+}
+
+int createFileAt(int dir, const char *name)
+{
+    return ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+int createNewFile(const QByteArray &path)
+{
+    return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int writeAll(int fd, const char *data, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const ssize_t w = ::write(fd, data + done, size_t(size - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return errno;
+        done += w;
+    }
+    return 0;
+}
+
+int closeChecked(int fd)
+{
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+bool makePrivateFolderAt(int dir, const char *name)
+{
+    return ::mkdirat(dir, name, 0700) == 0;
+}
+
+bool makeFolder(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0777) == 0;
+}
+
+bool renameAt(int fromDir, const char *from, int toDir, const char *to)
+{
+    return ::renameat(fromDir, from, toDir, to) == 0;
+}
+
+bool unlinkFileAt(int dir, const char *name)
+{
+    return ::unlinkat(dir, name, 0) == 0;
+}
+
+bool unlinkFolderAt(int dir, const char *name)
+{
+    return ::unlinkat(dir, name, AT_REMOVEDIR) == 0;
+}
+
+bool unlinkPath(const QByteArray &path)
+{
+    return ::unlink(path.constData()) == 0;
+}
+
+bool syncFilesystem(int fd)
+{
+    return ::syncfs(fd) == 0;
+}
+
+bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target)
+{
+    // lstat's size with a byte to spare; some filesystems give no size for a link.
+    target.resize(sizeHint > 0 ? sizeHint + 1 : 4096);
+    const ssize_t n = ::readlinkat(dir, name, target.data(), size_t(target.size()));
+    if (n < 0)
+        return false;
+    target.truncate(n);
+    return true;
+}
+
+bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target)
+{
+    return readLinkAt(kWorkingFolder, path.constData(), sizeHint, target);
+}
+
+bool makeLinkAt(const QByteArray &target, int dir, const char *name)
+{
+    return ::symlinkat(target.constData(), dir, name) == 0;
+}
+
+bool makeNodeAt(int dir, const char *name, const NodeStat &like)
+{
+    return ::mknodat(dir, name, (mode_t(like.mode) & ~mode_t(07777)) | 0600, dev_t(like.rdev)) == 0;
+}
+
+int copyAttributes(int fd, const NodeStat &from)
+{
+    if (ownedByOthers(from))
+        (void)::fchown(fd, from.uid, from.gid);   // refused unless allowed: the copy stays ours
+    struct timespec times[2];
+    timesOf(from, times);
+    if (::fchmod(fd, mode_t(from.mode) & 07777) != 0 || ::futimens(fd, times) != 0)
+        return errno;
+    return 0;
+}
+
+int copyAttributesAt(int dir, const char *name, const NodeStat &from)
+{
+    if (ownedByOthers(from))
+        (void)::fchownat(dir, name, from.uid, from.gid, AT_SYMLINK_NOFOLLOW);
+    if (from.kind != NodeKind::Link && ::fchmodat(dir, name, mode_t(from.mode) & 07777, 0) != 0)
+        return errno;
+    struct timespec times[2];
+    timesOf(from, times);
+    if (::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return 0;
+}
+
+qint64 processId()
+{
+    return ::getpid();
+}
+
+ContentCopier::ContentCopier() = default;
+ContentCopier::~ContentCopier() = default;
+
+void ContentCopier::start(std::uint64_t sourceDevice)
+{
+    m_sourceDevice = sourceDevice;
+    m_method = sourceDevice == m_noCopyRangeFrom ? Method::SendFile : Method::CopyRange;
+    m_done = 0;
+}
+
+qint64 ContentCopier::next(int in, int out, qint64 maxBytes)
+{
+    for (;;) {
+        ssize_t n = 0;
+        if (m_method == Method::CopyRange) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(maxBytes), 0);
+            if (n < 0 && m_done == 0
+                && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                    || errno == EBADF)) {
+                if (m_sourceDevice != m_targetDevice)
+                    m_noCopyRangeFrom = m_sourceDevice;
+                m_method = Method::SendFile;
+                continue;
+            }
+            // Some pseudo filesystems report a size of 0 and let only read() see the data.
+            if (n == 0 && m_done == 0) {
+                m_method = Method::ReadWrite;
+                continue;
+            }
+        } else if (m_method == Method::SendFile) {
+            n = ::sendfile(out, in, nullptr, size_t(maxBytes));
+            if (n < 0 && m_done == 0 && (errno == EINVAL || errno == ENOSYS)) {
+                m_method = Method::ReadWrite;
+                continue;
+            }
+        } else {
+            if (!m_buffer)
+                m_buffer = std::make_unique<char[]>(kReadWriteBlock);
+            n = ::read(in, m_buffer.get(), kReadWriteBlock);
+            if (n > 0) {
+                const int error = writeAll(out, m_buffer.get(), n);
+                if (error != 0) {
+                    errno = error;
+                    return -1;
+                }
+            }
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0)
+            m_done += n;
+        return n;
+    }
+}
+
+} // namespace rv::platform
