@@ -1,5 +1,7 @@
 #include "FileSearch.h"
 
+#include "DirReader.h"
+#include "FolderScan.h"
 #include "UserDirs.h"
 
 #include <QFile>
@@ -12,30 +14,16 @@
 #include <thread>
 #include <unordered_set>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
 
-constexpr int kOpenDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+using rv::platform::Fd;
+using rv::platform::ScanType;
+
 // Descriptors a worker keeps open along its path; deeper folders are reopened by name from
 // the nearest open one when the walk comes back to them.
 constexpr int kMaxOpenPerWorker = 48;
-constexpr int kReadChunk = 64 * 1024;
 // Entries between two looks at the clock.
 constexpr int kClockStride = 64;
-
-struct RawDirent
-{
-    quint64 d_ino;
-    qint64 d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[1];
-};
 
 qint64 steadyNs()
 {
@@ -65,20 +53,20 @@ Bound boundOf(const QDateTime &min, const QDateTime &max)
     return b;
 }
 
-qint64 nsOf(const struct statx_timestamp &t)
+// Milliseconds, rounded down also before 1970.
+qint64 msOfNs(qint64 ns)
 {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    return ns >= 0 ? ns / 1000000 : -((-ns + 999999) / 1000000);
 }
 
-unsigned char typeOfMode(mode_t mode)
+SearchHit::Kind kindOf(ScanType type)
 {
-    if (S_ISDIR(mode))
-        return DT_DIR;
-    if (S_ISLNK(mode))
-        return DT_LNK;
-    if (S_ISREG(mode))
-        return DT_REG;
-    return DT_UNKNOWN;
+    switch (type) {
+    case ScanType::Folder: return SearchHit::Folder;
+    case ScanType::File: return SearchHit::File;
+    case ScanType::Link: return SearchHit::Link;
+    default: return SearchHit::Other;
+    }
 }
 
 bool isTopTrashName(const char *name, size_t length)
@@ -98,7 +86,7 @@ bool isTopTrashName(const char *name, size_t length)
 
 struct Task
 {
-    int fd = -1;
+    Fd fd;
     QByteArray path;   // with a trailing "/"
     int found = 0;     // found folders at or above this one
 };
@@ -108,13 +96,12 @@ struct Task
 bool SearchHit::readDetails()
 {
     hasDetails = true;
-    struct statx stx;
+    rv::platform::EntryDetails details;
     const QByteArray path = folder + name;
-    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME, &stx) != 0)
+    if (!rv::platform::detailsOfPath(path.constData(), rv::platform::DetailBasic, details))
         return false;
-    size = kind == Folder ? 0 : qint64(stx.stx_size);
-    modified = qint64(stx.stx_mtime.tv_sec) * 1000 + stx.stx_mtime.tv_nsec / 1000000;
+    size = kind == Folder ? 0 : details.size;
+    modified = msOfNs(details.modifiedNs);
     return true;
 }
 
@@ -132,11 +119,11 @@ struct FileSearchEngine::Run
     SearchMasks masks;
     FileSearchEngine::Observer observer;
     Bound created, written, accessed;
-    unsigned statxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+    unsigned detailWants = rv::platform::DetailBasic;
     bool needStat = false;   // a size or date bound needs each candidate's details
     bool hasHomeTrash = false;
-    dev_t homeTrashDev = 0;
-    ino_t homeTrashIno = 0;
+    quint64 homeTrashDev = 0;
+    quint64 homeTrashIno = 0;
     qint64 intervalNs = 400000000;
 
     std::atomic<bool> cancel{false};
@@ -163,23 +150,17 @@ struct FileSearchEngine::Run
         written = boundOf(o.LastWriteDateMin, o.LastWriteDateMax);
         accessed = boundOf(o.AccessDateMin, o.AccessDateMax);
         if (created.active)
-            statxMask |= STATX_BTIME;
+            detailWants |= rv::platform::DetailCreation;
         if (accessed.active)
-            statxMask |= STATX_ATIME;
+            detailWants |= rv::platform::DetailAccess;
         needStat = created.active || written.active || accessed.active || o.MinFileSize > 0 || o.MaxFileSize >= 0;
-        struct stat st;
-        const QByteArray trash = QFile::encodeName(rv::platform::dataHome() + QStringLiteral("/Trash"));
-        if (::lstat(trash.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        rv::platform::EntryInfo trash;
+        if (rv::platform::statPath(QFile::encodeName(rv::platform::dataHome() + QStringLiteral("/Trash")), trash)
+            && trash.isDir()) {
             hasHomeTrash = true;
-            homeTrashDev = st.st_dev;
-            homeTrashIno = st.st_ino;
+            homeTrashDev = trash.device;
+            homeTrashIno = trash.inode;
         }
-    }
-
-    ~Run()
-    {
-        for (const Task &task : queue)
-            ::close(task.fd);
     }
 
     void deliver(std::vector<SearchHit> &&batch, const QByteArray *progressPath)
@@ -214,7 +195,7 @@ private:
     };
     struct Frame
     {
-        int fd = -1;
+        Fd fd;
         QByteArray path;   // with a trailing "/"
         QByteArray name;   // relative to the frame below
         std::vector<Sub> subs;
@@ -223,11 +204,10 @@ private:
         bool pending() const { return next < subs.size(); }
     };
 
-    bool readEntries(int fd);
     void loadHiddenList(int fd);
     void examine(Frame &frame);
     bool isTrash(int fd, const char *name, size_t length, quint64 ino, bool &topKnown, bool &isTop);
-    bool record(int fd, const QByteArray &folder, const char *name, size_t length, unsigned char type);
+    bool record(int fd, const QByteArray &folder, const char *name, size_t length, ScanType type);
     void maybeHandover(const QByteArray &folder, const char *name, size_t length);
     int ensureOpen(size_t index);
     void noteOpened(size_t keep);
@@ -238,117 +218,83 @@ private:
     FileSearchEngine::Run &r;
     std::vector<Frame> m_frames;
     int m_open = 0;
-    std::unique_ptr<char[]> m_arena;
-    size_t m_arenaSize = 0, m_arenaUsed = 0;
+    rv::platform::FolderScan m_scan;
     std::unordered_set<std::string> m_hidden;
     std::vector<SearchHit> m_local;
     int m_sinceClock = 0;
 };
-
-bool Walker::readEntries(int fd)
-{
-    m_arenaUsed = 0;
-    for (;;) {
-        if (m_arenaSize - m_arenaUsed < size_t(kReadChunk)) {
-            const size_t grown = std::max(m_arenaSize * 2, size_t(4 * kReadChunk));
-            auto bigger = std::make_unique<char[]>(grown);
-            if (m_arenaUsed)
-                std::memcpy(bigger.get(), m_arena.get(), m_arenaUsed);
-            m_arena = std::move(bigger);
-            m_arenaSize = grown;
-        }
-        const long n = ::syscall(SYS_getdents64, fd, m_arena.get() + m_arenaUsed, m_arenaSize - m_arenaUsed);
-        if (n < 0)
-            return m_arenaUsed > 0;
-        if (n == 0)
-            return true;
-        m_arenaUsed += size_t(n);
-    }
-}
 
 // Names listed one per line in a folder's ".hidden" file are hidden like dot names, as the
 // desktop's file managers show them.
 void Walker::loadHiddenList(int fd)
 {
     m_hidden.clear();
-    const int file = ::openat(fd, ".hidden", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (file < 0)
+    std::string text;
+    if (!rv::platform::readSmallFileAt(fd, ".hidden", 1 << 20, text))
         return;
-    struct stat st;
-    if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 1 << 20) {
-        std::string text(size_t(st.st_size), '\0');
-        const ssize_t n = ::read(file, text.data(), text.size());
-        text.resize(n > 0 ? size_t(n) : 0);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            if (end > start)
-                m_hidden.insert(text.substr(start, end - start));
-            start = end + 1;
-        }
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            m_hidden.insert(text.substr(start, end - start));
+        start = end + 1;
     }
-    ::close(file);
 }
 
 bool Walker::isTrash(int fd, const char *name, size_t length, quint64 ino, bool &topKnown, bool &isTop)
 {
-    struct stat st;
-    if (length == 5 && r.hasHomeTrash && ino == r.homeTrashIno && std::memcmp(name, "Trash", 5) == 0)
-        return ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == r.homeTrashDev
-               && st.st_ino == r.homeTrashIno;
+    if (length == 5 && r.hasHomeTrash && ino == r.homeTrashIno && std::memcmp(name, "Trash", 5) == 0) {
+        rv::platform::EntryInfo info;
+        return rv::platform::statAt(fd, name, info) && info.device == r.homeTrashDev
+               && info.inode == r.homeTrashIno;
+    }
     if (!isTopTrashName(name, length))
         return false;
     if (!topKnown) {
-        // The top of a volume: its parent lies on another device, or is itself ("/").
-        struct stat self, parent;
         topKnown = true;
-        isTop = ::fstat(fd, &self) == 0 && ::fstatat(fd, "..", &parent, 0) == 0
-                && (self.st_dev != parent.st_dev || self.st_ino == parent.st_ino);
+        isTop = rv::platform::isVolumeTop(fd);
     }
     return isTop;
 }
 
-bool Walker::record(int fd, const QByteArray &folder, const char *name, size_t length, unsigned char type)
+bool Walker::record(int fd, const QByteArray &folder, const char *name, size_t length, ScanType type)
 {
-    const bool isDir = type == DT_DIR;
+    const bool isDir = type == ScanType::Folder;
     if (!r.needStat) {
         SearchHit hit;
         hit.folder = folder;
         hit.name = QByteArray(name, qsizetype(length));
-        hit.kind = isDir ? SearchHit::Folder : type == DT_LNK ? SearchHit::Link
-                 : type == DT_REG ? SearchHit::File : SearchHit::Other;
+        hit.kind = kindOf(type);
         if (!isDir)
             r.totalFiles.fetch_add(1, std::memory_order_relaxed);
         m_local.push_back(std::move(hit));
         return true;
     }
-    struct statx stx;
-    if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, r.statxMask, &stx) != 0)
+    rv::platform::EntryDetails details;
+    if (!rv::platform::detailsAt(fd, name, r.detailWants, details))
         return false;
-    const qint64 size = isDir ? 0 : qint64(stx.stx_size);
+    const qint64 size = isDir ? 0 : details.size;
     if (size < r.options.MinFileSize)
         return false;
     if (r.options.MaxFileSize >= 0 && size > r.options.MaxFileSize)
         return false;
-    if (!r.written.holds(nsOf(stx.stx_mtime)))
+    if (!r.written.holds(details.modifiedNs))
         return false;
-    if (r.accessed.active && !r.accessed.holds(nsOf(stx.stx_atime)))
+    if (r.accessed.active && !r.accessed.holds(details.accessedNs))
         return false;
     if (r.created.active) {
         // Where the file system keeps no creation time, no creation bound can be shown to hold.
-        if (!(stx.stx_mask & STATX_BTIME) || !r.created.holds(nsOf(stx.stx_btime)))
+        if (!details.hasCreated || !r.created.holds(details.createdNs))
             return false;
     }
     SearchHit hit;
     hit.folder = folder;
     hit.name = QByteArray(name, qsizetype(length));
     hit.size = size;
-    hit.modified = qint64(stx.stx_mtime.tv_sec) * 1000 + stx.stx_mtime.tv_nsec / 1000000;
-    const mode_t mode = stx.stx_mode;
-    hit.kind = S_ISDIR(mode) ? SearchHit::Folder : S_ISLNK(mode) ? SearchHit::Link
-             : S_ISREG(mode) ? SearchHit::File : SearchHit::Other;
+    hit.modified = msOfNs(details.modifiedNs);
+    hit.kind = kindOf(details.type);
     hit.hasDetails = true;
     if (!isDir)
         r.totalFiles.fetch_add(1, std::memory_order_relaxed);
@@ -389,16 +335,15 @@ void Walker::maybeHandover(const QByteArray &folder, const char *name, size_t le
 
 void Walker::examine(Frame &frame)
 {
-    const int fd = frame.fd;
+    const int fd = frame.fd.get();
     const SearchOptions &o = r.options;
-    if (!readEntries(fd))
+    if (!m_scan.read(fd))
         r.unreadable.fetch_add(1, std::memory_order_relaxed);
+    const std::vector<rv::platform::FolderScan::Entry> &entries = m_scan.entries();
     bool useHidden = false;
     if (!o.IncludeHidden) {
-        for (size_t at = 0; at < m_arenaUsed;) {
-            const auto *d = reinterpret_cast<const RawDirent *>(m_arena.get() + at);
-            at += d->d_reclen;
-            if (std::strcmp(d->d_name, ".hidden") == 0) {
+        for (const auto &entry : entries) {
+            if (entry.length == 7 && std::memcmp(entry.name, ".hidden", 7) == 0) {
                 loadHiddenList(fd);
                 useHidden = !m_hidden.empty();
                 break;
@@ -408,25 +353,17 @@ void Walker::examine(Frame &frame)
     bool topKnown = false, isTop = false;
     qint64 examined = 0, files = 0;
     QByteArray fullName;
-    for (size_t at = 0; at < m_arenaUsed;) {
-        const auto *d = reinterpret_cast<const RawDirent *>(m_arena.get() + at);
-        at += d->d_reclen;
-        const char *name = d->d_name;
-        const size_t length = std::strlen(name);
-        if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.')))
-            continue;
+    for (const auto &entry : entries) {
+        const char *name = entry.name;
+        const size_t length = entry.length;
         if (r.cancel.load(std::memory_order_relaxed))
             break;
         ++examined;
-        unsigned char type = d->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = typeOfMode(st.st_mode);
-        }
-        const bool isDir = type == DT_DIR;
-        if (isDir && isTrash(fd, name, length, d->d_ino, topKnown, isTop))
+        ScanType type = entry.type;
+        if (type == ScanType::Unknown && !rv::platform::typeAt(fd, name, type))
+            continue;
+        const bool isDir = type == ScanType::Folder;
+        if (isDir && isTrash(fd, name, length, entry.inode, topKnown, isTop))
             continue;
         if (!isDir)
             ++files;
@@ -460,9 +397,8 @@ void Walker::examine(Frame &frame)
 
 void Walker::closeFrame(Frame &frame)
 {
-    if (frame.fd >= 0) {
-        ::close(frame.fd);
-        frame.fd = -1;
+    if (frame.fd.isValid()) {
+        frame.fd.reset();
         --m_open;
     }
 }
@@ -486,26 +422,26 @@ void Walker::noteOpened(size_t keep)
 
 int Walker::ensureOpen(size_t index)
 {
-    if (m_frames[index].fd >= 0)
-        return m_frames[index].fd;
+    if (m_frames[index].fd.isValid())
+        return m_frames[index].fd.get();
     size_t from = index;
-    while (from > 0 && m_frames[from].fd < 0)
+    while (from > 0 && !m_frames[from].fd.isValid())
         --from;
-    int fd = m_frames[from].fd;
-    if (fd < 0)
+    int at = m_frames[from].fd.get();
+    if (at < 0)
         return -1;
+    Fd reached;   // the folder reached so far below 'from'; each step closes the one before
     for (size_t k = from + 1; k <= index; ++k) {
-        const int next = ::openat(fd, m_frames[k].name.constData(), kOpenDirFlags);
-        if (fd != m_frames[from].fd)
-            ::close(fd);
-        if (next < 0)
+        Fd next(rv::platform::openDirAt(at, m_frames[k].name.constData()));
+        if (!next.isValid())
             return -1;
-        fd = next;
+        reached = std::move(next);
+        at = reached.get();
     }
-    m_frames[index].fd = fd;
+    m_frames[index].fd = std::move(reached);
     ++m_open;
     noteOpened(index);
-    return fd;
+    return at;
 }
 
 // Gives the pending subfolder nearest the top of this worker's part to an idle worker.
@@ -526,12 +462,12 @@ void Walker::donate()
             return;
         Frame &f = m_frames[k];
         const Sub &sub = f.subs[f.next++];
-        const int fd = ::openat(parent, sub.name.constData(), kOpenDirFlags);
-        if (fd < 0) {
+        Fd fd(rv::platform::openDirAt(parent, sub.name.constData()));
+        if (!fd.isValid()) {
             r.unreadable.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        Task task{fd, f.path + sub.name + '/', f.found + (sub.hit ? 1 : 0)};
+        Task task{std::move(fd), f.path + sub.name + '/', f.found + (sub.hit ? 1 : 0)};
         {
             std::lock_guard lock(r.queueMutex);
             r.queue.push_back(std::move(task));
@@ -545,7 +481,7 @@ void Walker::walk(Task task)
 {
     m_frames.clear();
     Frame root;
-    root.fd = task.fd;
+    root.fd = std::move(task.fd);
     root.path = std::move(task.path);
     root.found = task.found;
     m_frames.push_back(std::move(root));
@@ -569,8 +505,8 @@ void Walker::walk(Task task)
             r.unreadable.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        const int fd = ::openat(parent, sub.name.constData(), kOpenDirFlags);
-        if (fd < 0) {
+        Fd fd(rv::platform::openDirAt(parent, sub.name.constData()));
+        if (!fd.isValid()) {
             r.unreadable.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
@@ -578,7 +514,7 @@ void Walker::walk(Task task)
         if (top > 0 && !frame.pending())
             closeFrame(frame);
         Frame child;
-        child.fd = fd;
+        child.fd = std::move(fd);
         child.path = frame.path + sub.name + '/';
         child.name = sub.name;
         child.found = frame.found + (sub.hit ? 1 : 0);
@@ -632,9 +568,7 @@ void FileSearchEngine::Run::finish()
 {
     {
         std::lock_guard lock(queueMutex);
-        for (const Task &task : queue)
-            ::close(task.fd);
-        queue.clear();
+        queue.clear();   // closes the folders no worker took
     }
     std::lock_guard lock(resultMutex);
     std::vector<SearchHit> batch;
@@ -662,9 +596,9 @@ void FileSearchEngine::start(const QString &folder, const SearchOptions &options
     QByteArray root = folder.isEmpty() ? QByteArray("/") : QFile::encodeName(folder);
     if (!root.endsWith('/'))
         root += '/';
-    const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0)
-        run.queue.push_back(Task{fd, root, 0});
+    Fd fd(rv::platform::openDir(root));
+    if (fd.isValid())
+        run.queue.push_back(Task{std::move(fd), root, 0});
     else
         run.unreadable.store(1);
     int workers = m_workers;

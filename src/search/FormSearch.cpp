@@ -421,7 +421,7 @@ void TFormSearch::SearchResultDblClick(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    if (!openWithDefaultApplication(m_model->hit(index.row()).fullPath()))
+    if (!rv::platform::openWithDefaultApplication(m_model->hit(index.row()).fullPath()))
         QApplication::beep();
 }
 

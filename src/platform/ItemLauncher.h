@@ -4,5 +4,9 @@
 // is started with an argument list, never through a shell, and reaped in the background.
 #include <QByteArray>
 
+namespace rv::platform {
+
 // False when no opener is installed or it could not be started.
 bool openWithDefaultApplication(const QByteArray &path);
+
+} // namespace rv::platform

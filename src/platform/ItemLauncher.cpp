@@ -12,6 +12,8 @@
 
 extern char **environ;
 
+namespace rv::platform {
+
 bool openWithDefaultApplication(const QByteArray &path)
 {
     std::vector<QByteArray> args;
@@ -36,3 +38,5 @@ bool openWithDefaultApplication(const QByteArray &path)
     }).detach();
     return true;
 }
+
+} // namespace rv::platform
