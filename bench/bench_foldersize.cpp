@@ -12,7 +12,7 @@ int benchFolderSize(const QStringList &args)
 {
     QTextStream out(stdout);
     if (args.isEmpty()) {
-        QTextStream(stderr) << "usage: rvbench foldersize PATH\n";
+        QTextStream(stderr) << "usage: rvbench foldersize PATH [THREADS]\n";
         return 2;
     }
     const std::atomic<bool> noCancel{false};

@@ -3,11 +3,14 @@
 #include <QFile>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -85,16 +88,25 @@ int openDir(const QByteArray &path)
     return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
 }
 
-DirReader::DirReader(int dirfd) : m_fd(dirfd), m_buffer(new char[kBufferSize]) {}
+DirReader::DirReader(int dirfd)
+    : m_fd(dirfd), m_buffer(new char[kBufferSize]), m_capacity(kBufferSize), m_owned(true)
+{
+}
+
+DirReader::DirReader(int dirfd, char *buffer, long capacity)
+    : m_fd(dirfd), m_buffer(buffer), m_capacity(capacity), m_owned(false)
+{
+}
 
 DirReader::~DirReader()
 {
-    delete[] m_buffer;
+    if (m_owned)
+        delete[] m_buffer;
 }
 
 bool DirReader::fill()
 {
-    const ssize_t got = ::getdents64(m_fd, m_buffer, kBufferSize);
+    const ssize_t got = ::getdents64(m_fd, m_buffer, size_t(m_capacity));
     if (got < 0) {
         m_error = errno;
         return false;
@@ -209,15 +221,29 @@ QString errorText(int error)
 // The tree walk.
 //
 // Each thread walks its part of the tree depth first on directory descriptors. A folder is
-// read completely (names, then one fstatat each) before its subfolders are entered, and its
-// descriptor stays open only while subfolders remain to be entered. Beyond kMaxOpenDepth
-// levels the shallowest open descriptor of the chain is closed and reopened later through
-// ".." of its child, checked by device and inode, so a chain of any depth needs a bounded
-// number of descriptors. When another thread is idle, a subfolder is handed to it instead of
-// being entered locally; that is how both cores share one tree whatever its shape.
+// read completely (names, then one fstatat for each entry that is not a folder) before its
+// subfolders are entered, and its descriptor stays open only while subfolders remain to be
+// entered. d_type tells folders apart without a stat; a folder's own usage is taken from the
+// fstat of its descriptor once it is open. Beyond kMaxOpenDepth levels the shallowest open
+// descriptor of the chain is closed and reopened later through ".." of its child, checked by
+// device and inode, so a chain of any depth needs a bounded number of descriptors.
+//
+// Both threads share the tree from the start: while fewer than kPoolLow opened folders wait
+// in the shared pool, a walker puts each subfolder it opens there instead of entering it, and
+// a walker that finishes its part takes the next one from the pool. The pool is kept stocked,
+// so a thread seldom sleeps; the lock is taken once per folder handed over, never per entry.
 namespace {
 
 constexpr int kMaxOpenDepth = 128;
+constexpr int kPoolLow = 4;
+constexpr long kWalkBufferSize = 128 * 1024;
+
+struct WalkTask
+{
+    Fd fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 
 struct WalkShared
 {
@@ -226,149 +252,204 @@ struct WalkShared
     const int threads;
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Fd> queue;
+    std::deque<WalkTask> pool;
+    std::atomic<int> pooled{0};   // pool.size(), read without the lock
     int busy = 0;
-    std::atomic<int> idle{0};
+    int sleeping = 0;
 };
 
+// One open folder of a walker's chain. Frames are reused from one folder to the next, so the
+// walk allocates only while its deepest chain or its largest folder grows.
 struct Frame
 {
     Fd fd;
     dev_t device = 0;
     ino_t inode = 0;
-    std::vector<QByteArray> pending;
+    std::string names;                 // subfolders still to enter, each ending in '\0'
+    std::vector<std::uint32_t> starts; // where each of them begins in 'names'
     bool abandoned = false;
+
+    void addPending(const char *name)
+    {
+        starts.push_back(std::uint32_t(names.size()));
+        names.append(name, std::strlen(name) + 1);
+    }
 };
 
 class Walker
 {
 public:
-    explicit Walker(WalkShared &shared) : m_shared(shared) {}
-
-    void walk(Fd root)
+    explicit Walker(WalkShared &shared)
+        : m_shared(shared), m_buffer(new char[kWalkBufferSize])
     {
-        std::vector<Frame> stack;
-        stack.push_back(Frame{});
-        stack.back().fd = std::move(root);
-        readFrame(stack.back());
-        while (!stack.empty() && !m_shared.cancel.load(std::memory_order_relaxed)) {
-            Frame &top = stack.back();
-            if (top.pending.empty() || top.abandoned) {
-                leave(stack);
+    }
+
+    void walk(WalkTask task)
+    {
+        size_t depth = 0;
+        enter(depth, std::move(task));
+        while (depth > 0 && !m_shared.cancel.load(std::memory_order_relaxed)) {
+            Frame &top = m_stack[depth - 1];
+            if (top.starts.empty() || top.abandoned) {
+                leave(depth);
                 continue;
             }
-            const QByteArray name = std::move(top.pending.back());
-            top.pending.pop_back();
-            Fd child(openDirAt(top.fd.get(), name.constData()));
-            if (!child.isValid()) {
-                ++totals.unreadable;
+            const char *name = top.names.data() + top.starts.back();
+            top.starts.pop_back();
+            WalkTask child;
+            child.fd.reset(openDirAt(top.fd.get(), name));
+            struct stat st;
+            if (!child.fd.isValid() || ::fstat(child.fd.get(), &st) != 0) {
+                countUnopened(top.fd.get(), name);
                 continue;
             }
-            if (offerToIdleThread(child))
+            totals.usage += qint64(st.st_blocks) * 512;
+            child.device = st.st_dev;
+            child.inode = st.st_ino;
+            if (handOver(child))
                 continue;
-            stack.push_back(Frame{});
-            stack.back().fd = std::move(child);
-            readFrame(stack.back());
-            if (stack.size() > kMaxOpenDepth) {
-                Frame &far = stack[stack.size() - 1 - kMaxOpenDepth];
-                if (far.fd.isValid())
-                    far.fd.reset();
-            }
+            enter(depth, std::move(child));
+            if (depth > kMaxOpenDepth)
+                m_stack[depth - 1 - kMaxOpenDepth].fd.reset();
         }
+        while (depth > 0)   // cancelled: close what is still open
+            m_stack[--depth].fd.reset();
     }
 
     TreeTotals totals;
 
 private:
-    void readFrame(Frame &frame)
+    void enter(size_t &depth, WalkTask task)
     {
-        struct stat self;
-        if (::fstat(frame.fd.get(), &self) == 0) {
-            frame.device = self.st_dev;
-            frame.inode = self.st_ino;
-        }
-        DirReader reader(frame.fd.get());
+        if (m_stack.size() == depth)
+            m_stack.emplace_back();
+        Frame &frame = m_stack[depth++];
+        frame.fd = std::move(task.fd);
+        frame.device = task.device;
+        frame.inode = task.inode;
+        frame.names.clear();
+        frame.starts.clear();
+        frame.abandoned = false;
+        read(frame);
+    }
+
+    void read(Frame &frame)
+    {
+        const int fd = frame.fd.get();
+        DirReader reader(fd, m_buffer.get(), kWalkBufferSize);
         const char *name = nullptr;
         unsigned char type = 0;
         struct stat st;
         while (reader.nextRaw(name, type)) {
             ++totals.entries;
-            if (::fstatat(frame.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (type == DT_DIR) {
+                frame.addPending(name);
+                continue;
+            }
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;   // vanished between the listing and the stat
+            if (S_ISDIR(st.st_mode)) {   // a file system without d_type
+                frame.addPending(name);
+                continue;
+            }
             totals.usage += qint64(st.st_blocks) * 512;
-            if (S_ISDIR(st.st_mode))
-                frame.pending.emplace_back(name);
-            else
-                totals.bytes += st.st_size;
+            totals.bytes += st.st_size;
         }
         if (reader.error() != 0)
             ++totals.unreadable;
     }
 
-    // Pops the finished top frame; reopens its parent through ".." when the parent's
-    // descriptor was closed to bound the number of open descriptors.
-    void leave(std::vector<Frame> &stack)
+    // A subfolder listed but not opened: it counts 0 as unreadable, its own usage still
+    // counts; if it has become something else since the listing, it counts as that.
+    void countUnopened(int dirfd, const char *name)
     {
-        Frame done = std::move(stack.back());
-        stack.pop_back();
-        if (stack.empty())
-            return;
-        Frame &parent = stack.back();
-        if (parent.fd.isValid() || parent.abandoned)
-            return;
-        if (done.fd.isValid()) {
-            parent.fd.reset(openDirAt(done.fd.get(), ".."));
-            struct stat st;
-            if (parent.fd.isValid() && ::fstat(parent.fd.get(), &st) == 0
-                && st.st_dev == parent.device && st.st_ino == parent.inode)
-                return;
-        }
-        // The tree moved under the walk: what is left of this branch is not reachable.
-        parent.fd.reset();
-        parent.abandoned = true;
-        ++totals.unreadable;
+        struct stat st;
+        if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return;   // gone since the listing
+        totals.usage += qint64(st.st_blocks) * 512;
+        if (S_ISDIR(st.st_mode))
+            ++totals.unreadable;
+        else
+            totals.bytes += st.st_size;
     }
 
-    bool offerToIdleThread(Fd &child)
+    // Closes the finished top frame; reopens its parent through ".." when the parent's
+    // descriptor was closed to bound the number of open descriptors.
+    void leave(size_t &depth)
     {
-        if (m_shared.threads < 2 || m_shared.idle.load(std::memory_order_relaxed) == 0)
+        Frame &done = m_stack[--depth];
+        if (depth == 0) {
+            done.fd.reset();
+            return;
+        }
+        Frame &parent = m_stack[depth - 1];
+        if (!parent.fd.isValid() && !parent.abandoned) {
+            if (done.fd.isValid()) {
+                parent.fd.reset(openDirAt(done.fd.get(), ".."));
+                struct stat st;
+                if (!parent.fd.isValid() || ::fstat(parent.fd.get(), &st) != 0
+                    || st.st_dev != parent.device || st.st_ino != parent.inode)
+                    parent.fd.reset();
+            }
+            if (!parent.fd.isValid()) {
+                // The tree moved under the walk: what is left of this branch is not reachable.
+                parent.abandoned = true;
+                ++totals.unreadable;
+            }
+        }
+        done.fd.reset();
+    }
+
+    // Puts an opened subfolder in the shared pool when the pool runs low.
+    bool handOver(WalkTask &child)
+    {
+        if (m_shared.threads < 2 || m_shared.pooled.load(std::memory_order_relaxed) >= kPoolLow)
             return false;
-        std::lock_guard lock(m_shared.mutex);
-        if (int(m_shared.queue.size()) >= m_shared.threads)
-            return false;
-        m_shared.queue.push_back(std::move(child));
-        m_shared.wake.notify_one();
+        bool wake = false;
+        {
+            std::lock_guard lock(m_shared.mutex);
+            if (int(m_shared.pool.size()) >= kPoolLow)
+                return false;
+            m_shared.pool.push_back(std::move(child));
+            m_shared.pooled.store(int(m_shared.pool.size()), std::memory_order_relaxed);
+            wake = m_shared.sleeping > 0;
+        }
+        if (wake)
+            m_shared.wake.notify_one();
         return true;
     }
 
     WalkShared &m_shared;
+    std::unique_ptr<char[]> m_buffer;
+    std::vector<Frame> m_stack;
 };
 
 void runWorker(WalkShared &shared, Walker &walker)
 {
     for (;;) {
-        Fd task;
+        WalkTask task;
         {
             std::unique_lock lock(shared.mutex);
-            ++shared.idle;
+            ++shared.sleeping;
             shared.wake.wait(lock, [&] {
-                return !shared.queue.empty() || shared.busy == 0
+                return !shared.pool.empty() || shared.busy == 0
                        || shared.cancel.load(std::memory_order_relaxed);
             });
-            --shared.idle;
-            if (shared.queue.empty()) {
+            --shared.sleeping;
+            if (shared.pool.empty() || shared.cancel.load(std::memory_order_relaxed)) {
                 shared.wake.notify_all();
                 return;
             }
-            task = std::move(shared.queue.front());
-            shared.queue.pop_front();
+            task = std::move(shared.pool.front());
+            shared.pool.pop_front();
+            shared.pooled.store(int(shared.pool.size()), std::memory_order_relaxed);
             ++shared.busy;
         }
         walker.walk(std::move(task));
         {
             std::lock_guard lock(shared.mutex);
             --shared.busy;
-            if (shared.busy == 0 && shared.queue.empty())
+            if (shared.busy == 0 && shared.pool.empty())
                 shared.wake.notify_all();
         }
     }
@@ -390,10 +471,21 @@ TreeTotals measureTreeAt(int dirfd, const std::atomic<bool> &cancel, int threads
         result.unreadable = 1;
         return result;
     }
+    WalkTask first;
+    struct stat self;
+    if (::fstat(fresh.get(), &self) == 0) {
+        first.device = self.st_dev;
+        first.inode = self.st_ino;
+    }
+    first.fd = std::move(fresh);
     threads = std::max(1, threads);
     WalkShared shared(cancel, threads);
-    shared.queue.push_back(std::move(fresh));
-    std::vector<Walker> walkers(threads, Walker(shared));
+    shared.pool.push_back(std::move(first));
+    shared.pooled.store(1);
+    std::vector<Walker> walkers;
+    walkers.reserve(size_t(threads));
+    for (int i = 0; i < threads; ++i)
+        walkers.emplace_back(shared);
     std::vector<std::thread> helpers;
     for (int i = 1; i < threads; ++i)
         helpers.emplace_back([&shared, &walker = walkers[i]] { runWorker(shared, walker); });

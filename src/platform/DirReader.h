@@ -56,6 +56,9 @@ class DirReader
 public:
     // Reads 'dirfd', which stays owned by the caller and must outlive the reader.
     explicit DirReader(int dirfd);
+    // The same on a buffer of the caller's (at least 32 KB), reused from folder to folder
+    // where many small folders are read in a row.
+    DirReader(int dirfd, char *buffer, long capacity);
     ~DirReader();
     DirReader(const DirReader &) = delete;
     DirReader &operator=(const DirReader &) = delete;
@@ -72,6 +75,8 @@ private:
 
     int m_fd;
     char *m_buffer;
+    long m_capacity;
+    bool m_owned;
     long m_size = 0;
     long m_pos = 0;
     int m_error = 0;

@@ -2,6 +2,7 @@
 #include "DirReader.h"
 #include "TestEnv.h"
 
+#include <QDirIterator>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -79,6 +80,61 @@ private slots:
         const TreeTotals t = measureTree(nativePath(dir.path()), noCancel, threads);
         QCOMPARE(t.bytes, qint64(7 + 3 * depth + 100));
         QCOMPARE(t.entries, qint64(2 + 2 * depth + 1));
+        QCOMPARE(t.unreadable, qint64(0));
+    }
+
+    // A bushy tree, so folders pass between the threads: the totals of every entry must add
+    // up whoever walked it, the disk usage of folders included (the trash relies on it).
+    void totalsMatchAnIndependentWalk_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("two threads") << 2;
+        QTest::newRow("four threads") << 4;
+    }
+    void totalsMatchAnIndependentWalk()
+    {
+        QFETCH(int, threads);
+        QTemporaryDir dir;
+        const QByteArray root = nativePath(dir.path());
+        {
+            Fd top(openDir(root));
+            for (int i = 0; i < 12; ++i) {
+                const QByteArray name = (i % 4 == 0 ? ".dot" : "d") + QByteArray::number(i);
+                QVERIFY(::mkdirat(top.get(), name.constData(), 0755) == 0);
+                Fd sub(openDirAt(top.get(), name.constData()));
+                for (int j = 0; j < 5; ++j) {
+                    const QByteArray inner = "e" + QByteArray::number(j);
+                    QVERIFY(::mkdirat(sub.get(), inner.constData(), 0755) == 0);
+                    Fd leaf(openDirAt(sub.get(), inner.constData()));
+                    writeAt(leaf.get(), "f", 1000 * i + j);
+                    const int g = ::openat(leaf.get(), "g", O_WRONLY | O_CREAT, 0644);
+                    const QByteArray data(9000, 'x');   // written, not sparse: it uses blocks
+                    QCOMPARE(::write(g, data.constData(), size_t(data.size())), ssize_t(data.size()));
+                    ::close(g);
+                }
+                QVERIFY(::symlinkat("..", sub.get(), "up") == 0);
+            }
+        }
+        qint64 bytes = 0;
+        qint64 usage = 0;
+        qint64 entries = 0;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System
+                                        | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            EntryInfo info;
+            QVERIFY(statPath(nativePath(it.next()), info));
+            ++entries;
+            usage += info.blocks * 512;
+            if (!info.isDir())
+                bytes += info.size;
+        }
+        const std::atomic<bool> noCancel{false};
+        const TreeTotals t = measureTree(root, noCancel, threads);
+        QCOMPARE(t.entries, entries);
+        QCOMPARE(t.bytes, bytes);
+        QCOMPARE(t.usage, usage);
         QCOMPARE(t.unreadable, qint64(0));
     }
 
