@@ -18,7 +18,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 using namespace rv::platform;
 

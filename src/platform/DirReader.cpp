@@ -1,5 +1,7 @@
 #include "DirReader.h"
 
+#include "Volumes.h"
+
 #include <QFile>
 
 #include <condition_variable>
@@ -256,6 +258,14 @@ struct WalkShared
     std::atomic<int> pooled{0};   // pool.size(), read without the lock
     int busy = 0;
     int sleeping = 0;
+    // Mounts of kernel interfaces (/proc, /sys, ...) met below the root are not entered:
+    // they hold no stored data, and /proc/kcore alone would report the whole address space.
+    std::vector<dev_t> kernelDevices;   // read-only once the walk starts
+
+    bool isKernelDevice(dev_t device) const
+    {
+        return std::find(kernelDevices.begin(), kernelDevices.end(), device) != kernelDevices.end();
+    }
 };
 
 // One open folder of a walker's chain. Frames are reused from one folder to the next, so the
@@ -303,6 +313,8 @@ public:
                 countUnopened(top.fd.get(), name);
                 continue;
             }
+            if (st.st_dev != top.device && m_shared.isKernelDevice(st.st_dev))
+                continue;
             totals.usage += qint64(st.st_blocks) * 512;
             child.device = st.st_dev;
             child.inode = st.st_ino;
@@ -480,6 +492,10 @@ TreeTotals measureTreeAt(int dirfd, const std::atomic<bool> &cancel, int threads
     first.fd = std::move(fresh);
     threads = std::max(1, threads);
     WalkShared shared(cancel, threads);
+    for (const Volume &v : mountedVolumes()) {
+        if (isKernelInterface(v.fsType) && v.device != first.device)
+            shared.kernelDevices.push_back(v.device);
+    }
     shared.pool.push_back(std::move(first));
     shared.pooled.store(1);
     std::vector<Walker> walkers;

@@ -33,6 +33,15 @@ bool isNetworkType(const QString &type)
 
 } // namespace
 
+bool isKernelInterface(const QString &fsType)
+{
+    static const QSet<QString> types = {
+        "proc", "sysfs", "devtmpfs", "devpts", "securityfs", "cgroup", "cgroup2", "pstore", "bpf",
+        "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "binfmt_misc",
+        "rpc_pipefs", "nsfs", "efivarfs", "selinuxfs", "autofs"};
+    return types.contains(fsType);
+}
+
 QString decodeMountField(const QByteArray &field)
 {
     QByteArray out;

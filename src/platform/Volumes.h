@@ -50,6 +50,10 @@ VolumeSpace volumeSpace(const QString &path);
 // when the path does not exist.
 int busTypeOf(const QString &path);
 
+// True for the filesystems through which the kernel shows its own state (proc, sysfs,
+// devtmpfs, cgroup, ...): they store no user data.
+bool isKernelInterface(const QString &fsType);
+
 // Decodes the octal escapes of a mountinfo field ("\040" for a space).
 QString decodeMountField(const QByteArray &field);
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,21 @@ class tst_FolderSize : public QObject
 {
     Q_OBJECT
 private slots:
+    void kernelMountsAreNotEntered()
+    {
+        // /proc below a measured folder would add /proc/kcore, the size of the address space.
+        if (geteuid() != 0)
+            QSKIP("mounting a proc filesystem needs root");
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        makeTree(root, {"proc/", "data/", "data/f:300"});
+        if (::mount("proc", (root + "/proc").constData(), "proc", 0, nullptr) != 0)
+            QSKIP("this machine refuses to mount proc");
+        const qint64 size = FolderSize(dir.path());
+        ::umount2((root + "/proc").constData(), MNT_DETACH);
+        QCOMPARE(size, qint64(300));
+    }
+
     void sums_data()
     {
         QTest::addColumn<QByteArrayList>("tree");
