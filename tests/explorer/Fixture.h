@@ -12,10 +12,10 @@
 namespace fixture {
 
 // "d/" = folder, "l->t" = symbolic link, "name:N" = file of N bytes.
-inline void make(const QByteArray &root, const QByteArrayList &spec)
+inline void make(const QByteArray &root, const QByteArrayList &entries)
 {
     using rv::platform::joinPath;
-    for (const QByteArray &item : spec) {
+    for (const QByteArray &item : entries) {
         const int arrow = item.indexOf("->");
         if (arrow > 0) {
             QVERIFY(::symlink(item.mid(arrow + 2).constData(), joinPath(root, item.left(arrow)).constData()) == 0);

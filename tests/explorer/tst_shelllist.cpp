@@ -90,10 +90,10 @@ private slots:
 
     void largeFolderArrivesFirstRowsThenAllSorted()
     {
-        QByteArrayList spec;
+        QByteArrayList entries;
         for (int i = 0; i < 2000; ++i)
-            spec.append("n" + QByteArray::number(i) + ":1");
-        fixture::make(m_root, spec);
+            entries.append("n" + QByteArray::number(i) + ":1");
+        fixture::make(m_root, entries);
         ShellListModel model;
         QSignalSpy first(&model, &ShellListModel::firstRowsReady);
         model.setFolderNative(m_root);

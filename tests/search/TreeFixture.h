@@ -1,6 +1,6 @@
 #pragma once
 // Small trees for the search tests: "d/" a folder, "d/f:12" a file of 12 bytes, "l->target"
-// a symbolic link. Names are bytes: a spec may hold any byte but "/" and NUL.
+// a symbolic link. Names are bytes: an entry may hold any byte but "/" and NUL.
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
@@ -23,23 +23,23 @@ inline bool makeParents(const QByteArray &path)
     return true;
 }
 
-inline bool makeEntry(const QByteArray &root, const QByteArray &spec)
+inline bool makeEntry(const QByteArray &root, const QByteArray &entry)
 {
     const QByteArray base = root.endsWith('/') ? root : root + '/';
-    if (const qsizetype arrow = spec.indexOf("->"); arrow > 0) {
-        const QByteArray link = base + spec.left(arrow);
-        return makeParents(link) && ::symlink(spec.mid(arrow + 2).constData(), link.constData()) == 0;
+    if (const qsizetype arrow = entry.indexOf("->"); arrow > 0) {
+        const QByteArray link = base + entry.left(arrow);
+        return makeParents(link) && ::symlink(entry.mid(arrow + 2).constData(), link.constData()) == 0;
     }
-    QByteArray path = spec;
+    QByteArray path = entry;
     qint64 size = 0;
-    if (const qsizetype colon = spec.lastIndexOf(':'); colon > 0 && !spec.endsWith('/')) {
-        path = spec.left(colon);
-        size = spec.mid(colon + 1).toLongLong();
+    if (const qsizetype colon = entry.lastIndexOf(':'); colon > 0 && !entry.endsWith('/')) {
+        path = entry.left(colon);
+        size = entry.mid(colon + 1).toLongLong();
     }
     const QByteArray full = base + path;
     if (!makeParents(full))
         return false;
-    if (spec.endsWith('/'))
+    if (entry.endsWith('/'))
         return true;
     const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -49,10 +49,10 @@ inline bool makeEntry(const QByteArray &root, const QByteArray &spec)
     return ok;
 }
 
-inline bool makeTree(const QString &root, const QList<QByteArray> &specs)
+inline bool makeTree(const QString &root, const QList<QByteArray> &entries)
 {
-    for (const QByteArray &spec : specs) {
-        if (!makeEntry(QFile::encodeName(root), spec))
+    for (const QByteArray &entry : entries) {
+        if (!makeEntry(QFile::encodeName(root), entry))
             return false;
     }
     return true;

@@ -19,9 +19,9 @@ using namespace rv::platform;
 namespace {
 
 // "d/b:7" = file d/b of 7 bytes; "d/" = folder d; "l->target" = symbolic link l.
-void makeTree(const QByteArray &root, const QByteArrayList &spec)
+void makeTree(const QByteArray &root, const QByteArrayList &entries)
 {
-    for (const QByteArray &item : spec) {
+    for (const QByteArray &item : entries) {
         const int arrow = item.indexOf("->");
         if (arrow > 0) {
             QVERIFY(::symlink(item.mid(arrow + 2).constData(), joinPath(root, item.left(arrow)).constData()) == 0);
