@@ -290,6 +290,7 @@ private:
     FolderSizeJob *m_folderSizeJob = nullptr;
     QString m_shownWatched;              // the shown folder, watched while it is shown
     bool m_selectionTaskAgain = false;   // the selection changed while the task ran
+    bool m_listRefreshQueued = false;    // a list refresh after notified changes is on its way
     QTimer *m_selectionSettle = nullptr;
 
     QPointer<TImageForm> m_imageForm;

@@ -374,12 +374,12 @@ void TMainform::refreshListAfterChange()
 {
     // Several changes in a burst (a copy of many files) make one refresh, not one each.
     static constexpr int kSettleMs = 100;
-    if (property("rvListRefreshQueued").toBool())
+    if (m_listRefreshQueued)
         return;
-    setProperty("rvListRefreshQueued", true);
+    m_listRefreshQueued = true;
     LEDNotifier->setOn(true);
     QTimer::singleShot(kSettleMs, this, [this] {
-        setProperty("rvListRefreshQueued", false);
+        m_listRefreshQueued = false;
         if (!FClosing && !listIsEditing()) {
             ShellList->refresh();
             UpdateActionStates(false);
