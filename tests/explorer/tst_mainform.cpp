@@ -156,6 +156,7 @@ private slots:
     void inverseSelection_data();
     void inverseSelection();
     void copyAndPasteThroughTheWindow();
+    void fileCreatedFromOutsideAppears();
 };
 
 void tst_Mainform::firstStartWritesDefaults()
@@ -497,6 +498,22 @@ void tst_Mainform::copyAndPasteThroughTheWindow()
     QVERIFY(QFile::exists(from.filePath(QStringLiteral("report.txt"))));   // a copy leaves the source
     QVERIFY(!paste->isEnabled());
     QTRY_COMPARE(list->model()->rowCount(), 1);   // the list shows the pasted file
+}
+
+void tst_Mainform::fileCreatedFromOutsideAppears()
+{
+    QTemporaryDir dir;
+    TMainform window;
+    start(window);
+    QVERIFY(fillList(window, dir.path(), {"a"}));
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    auto *count = window.findChild<QLabel *>(QStringLiteral("StatusNombreObjets"));
+    // Another program writes into the shown folder: the list and its count follow.
+    writeFile(dir.filePath(QStringLiteral("b")), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 3000);
+    QTRY_VERIFY(count->text().startsWith(QLatin1Char('2')));
+    QFile::remove(dir.filePath(QStringLiteral("a")));
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 3000);
 }
 
 RV_TEST_MAIN(tst_Mainform)
