@@ -4,6 +4,7 @@
 #include "Formatting.h"
 #include "LanguageFile.h"
 #include "Mainform.h"
+#include "ShredCommands.h"
 #include "SettingsKey.h"
 #include "TestEnv.h"
 
@@ -157,6 +158,7 @@ private slots:
     void inverseSelection();
     void copyAndPasteThroughTheWindow();
     void fileCreatedFromOutsideAppears();
+    void shredThroughTheWindow();
 };
 
 void tst_Mainform::firstStartWritesDefaults()
@@ -514,6 +516,31 @@ void tst_Mainform::fileCreatedFromOutsideAppears()
     QTRY_VERIFY(count->text().startsWith(QLatin1Char('2')));
     QFile::remove(dir.filePath(QStringLiteral("a")));
     QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 3000);
+}
+
+void tst_Mainform::shredThroughTheWindow()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("secret.txt")), 5000);
+    writeFile(dir.filePath(QStringLiteral("keep.txt")), 10);
+    TMainform window;
+    start(window);
+    QVERIFY(fillList(window, dir.path(), {"secret.txt", "keep.txt"}));
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    QStringList asked;
+    const ShredDialogs saved = shredDialogs();
+    shredDialogs().askYesNo = [&](QWidget *, const QString &text) { asked << text; return true; };
+    shredDialogs().inform = [](QWidget *, const QString &, bool) {};
+    list->selectRow(rowOf(window, QStringLiteral("secret.txt")));
+    QTRY_VERIFY(window.action(QStringLiteral("ActionShredder"))->isEnabled());
+    window.action(QStringLiteral("ActionShredder"))->trigger();
+    shredDialogs() = saved;
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().contains(QStringLiteral("secret.txt")));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("secret.txt"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("keep.txt"))));
+    QVERIFY(!TMainform::ListBusy);
+    QTRY_COMPARE(list->model()->rowCount(), 1);
 }
 
 RV_TEST_MAIN(tst_Mainform)
