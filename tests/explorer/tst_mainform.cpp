@@ -3,6 +3,7 @@
 // start, the menus and the action states, and the texts of a language file.
 #include "Formatting.h"
 #include "LanguageFile.h"
+#include "FormSearch.h"
 #include "Mainform.h"
 #include "ShredCommands.h"
 #include "SettingsKey.h"
@@ -159,6 +160,7 @@ private slots:
     void copyAndPasteThroughTheWindow();
     void fileCreatedFromOutsideAppears();
     void shredThroughTheWindow();
+    void searchWindowShowsItsResultInTheWindow();
 };
 
 void tst_Mainform::firstStartWritesDefaults()
@@ -541,6 +543,30 @@ void tst_Mainform::shredThroughTheWindow()
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("keep.txt"))));
     QVERIFY(!TMainform::ListBusy);
     QTRY_COMPARE(list->model()->rowCount(), 1);
+}
+
+void tst_Mainform::searchWindowShowsItsResultInTheWindow()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    writeFile(dir.filePath(QStringLiteral("sub/found.txt")), 10);
+    writeFile(dir.filePath(QStringLiteral("sub/other.txt")), 10);
+    TMainform window;
+    start(window);
+    QVERIFY(fillList(window, dir.path(), {"sub/"}));
+    window.action(QStringLiteral("ActionCherche"))->trigger();
+    TFormSearch *search = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        search = search ? search : qobject_cast<TFormSearch *>(w);
+    QVERIFY(search);
+    QVERIFY(search->isVisible());
+    // "Ouvrir le dossier" on a result: the main window shows its folder with the item selected.
+    emit search->openFolderRequested(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("sub/found.txt")));
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    QTRY_COMPARE(list->currentIndex().data().toString(), QStringLiteral("found.txt"));
+    QCOMPARE(window.currentFolder(), dir.filePath(QStringLiteral("sub")));
+    search->close();
 }
 
 RV_TEST_MAIN(tst_Mainform)
