@@ -459,15 +459,15 @@ QList<TrashEntry> entriesOf(const QByteArray &trash, SizeCache *cache)
             if (!home && !info.path.isEmpty() && !info.path.startsWith('/'))
                 entry.originalPath = joinPath(top, info.path);
             entry.deletionDate = info.date;
-            EntryInfo st;
+            NodeStat st;
             entry.hasContent = filesDir.isValid() && statAt(filesDir.get(), entry.fileName.constData(), st);
-            entry.isFolder = entry.hasContent && st.isDir();
+            entry.isFolder = entry.hasContent && st.isFolder();
             if (entry.hasContent && !entry.isFolder) {
                 entry.size = st.size;
             } else if (entry.isFolder && cache) {
-                EntryInfo infoStat;
+                NodeStat infoStat;
                 statAt(infoDir.get(), e.name.constData(), infoStat);
-                const qint64 infoTime = infoStat.mtimeNs / 1000000000LL;
+                const qint64 infoTime = infoStat.mtimeNs() / 1000000000LL;
                 const QByteArray key = entry.fileName.toPercentEncoding("/");
                 const auto hit = cache->sizes.constFind(key);
                 if (hit != cache->sizes.cend() && hit->second == infoTime) {
@@ -492,9 +492,9 @@ QList<TrashEntry> entriesOf(const QByteArray &trash, SizeCache *cache)
             entry.trashFolder = trash;
             entry.fileName = e.name;
             entry.hasInfo = false;
-            EntryInfo st;
+            NodeStat st;
             if (statAt(filesDir.get(), e.name.constData(), st)) {
-                entry.isFolder = st.isDir();
+                entry.isFolder = st.isFolder();
                 if (!entry.isFolder)
                     entry.size = st.size;
                 else if (cache)

@@ -154,9 +154,9 @@ struct FileSearchEngine::Run
         if (accessed.active)
             detailWants |= rv::platform::DetailAccess;
         needStat = created.active || written.active || accessed.active || o.MinFileSize > 0 || o.MaxFileSize >= 0;
-        rv::platform::EntryInfo trash;
+        rv::platform::NodeStat trash;
         if (rv::platform::statPath(QFile::encodeName(rv::platform::dataHome() + QStringLiteral("/Trash")), trash)
-            && trash.isDir()) {
+            && trash.isFolder()) {
             hasHomeTrash = true;
             homeTrashDev = trash.device;
             homeTrashIno = trash.inode;
@@ -246,7 +246,7 @@ void Walker::loadHiddenList(int fd)
 bool Walker::isTrash(int fd, const char *name, size_t length, quint64 ino, bool &topKnown, bool &isTop)
 {
     if (length == 5 && r.hasHomeTrash && ino == r.homeTrashIno && std::memcmp(name, "Trash", 5) == 0) {
-        rv::platform::EntryInfo info;
+        rv::platform::NodeStat info;
         return rv::platform::statAt(fd, name, info) && info.device == r.homeTrashDev
                && info.inode == r.homeTrashIno;
     }

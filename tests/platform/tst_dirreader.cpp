@@ -123,11 +123,11 @@ private slots:
                                         | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            EntryInfo info;
+            NodeStat info;
             QVERIFY(statPath(nativePath(it.next()), info));
             ++entries;
             usage += info.blocks * 512;
-            if (!info.isDir())
+            if (!info.isFolder())
                 bytes += info.size;
         }
         const std::atomic<bool> noCancel{false};

@@ -68,7 +68,7 @@ private slots:
                 QCOMPARE(seen.value(it.key()), it.value());
         }
         for (const FolderScan::Entry &e : scan.entries()) {
-            EntryInfo info;
+            NodeStat info;
             QVERIFY(statAt(fd.get(), e.name, info));
             QCOMPARE(e.inode, quint64(info.inode));
         }
