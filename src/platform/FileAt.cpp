@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <stdio.h>   // renameat2 (glibc 2.28+)
 
 namespace rv::platform {
 
@@ -181,19 +180,6 @@ bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch)
 {
     const timespec times[2] = {{time_t(secondsSinceEpoch), 0}, {time_t(secondsSinceEpoch), 0}};
     return ::utimensat(dir.get(), name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool renameNoReplace(const Fd &dir, const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(dir.get(), from.constData(), dir.get(), to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A filesystem without RENAME_NOREPLACE: a hard link fails on an existing target, then
-    // the old name goes. Folders cannot be linked; they are left under their name.
-    if (::linkat(dir.get(), from.constData(), dir.get(), to.constData(), 0) != 0)
-        return false;
-    return ::unlinkat(dir.get(), from.constData(), 0) == 0;
 }
 
 FsFacts filesystemFacts(const Fd &fd)

@@ -52,8 +52,7 @@ bool setTimes(const Fd &fd, qint64 secondsSinceEpoch);
 // Sets the times of a link itself.
 bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch);
 
-// Renames within one folder; never replaces an existing entry (fails with EEXIST).
-bool renameNoReplace(const Fd &dir, const QByteArray &from, const QByteArray &to);
+
 struct FsFacts
 {
     qint64 blockSize = 1;      // allocation unit (f_frsize), at least 1

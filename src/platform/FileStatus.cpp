@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>   // renameat2
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +123,23 @@ int openDir(const QByteArray &path)
 bool renameAt(int fromDir, const char *from, int toDir, const char *to)
 {
     return ::renameat(fromDir, from, toDir, to) == 0;
+}
+
+bool renameNoReplaceAt(int dir, const char *from, const char *to)
+{
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A hard link fails on an existing target, so link then unlink never replaces anything.
+    struct stat st;
+    if (::fstatat(dir, from, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        errno = ENOTSUP;
+        return false;
+    }
+    if (::linkat(dir, from, dir, to, 0) != 0)
+        return false;
+    return ::unlinkat(dir, from, 0) == 0;
 }
 
 bool removeFileAt(int dir, const char *name)

@@ -102,6 +102,10 @@ int openDir(const QByteArray &path);
 
 // Renames within or between folders of one filesystem, replacing what 'to' names.
 bool renameAt(int fromDir, const char *from, int toDir, const char *to);
+// Renames 'from' to 'to' inside 'dir' without ever replacing an existing entry (fails with
+// EEXIST). Where the filesystem lacks RENAME_NOREPLACE a file is linked under the new name,
+// then its old name removed; a folder then stays under its name (ENOTSUP).
+bool renameNoReplaceAt(int dir, const char *from, const char *to);
 bool removeFileAt(int dir, const char *name);
 bool removeFolderAt(int dir, const char *name);
 // Creates the folder 'name' in 'dir', private to us (0700).

@@ -109,7 +109,8 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const QString &path, bool silen
         pf::Fd folder(pf::openDirAt(pf::kWorkingFolder, chosen.constData()));
         if (!folder.isValid()) {   // a file was chosen: its folder
             chosen = QFile::encodeName(QString(path).section(QLatin1Char('/'), 0, -2));
-            folder = pf::Fd(pf::openDirAt(pf::kWorkingFolder, (chosen.isEmpty() ? QByteArray("/") : chosen).constData()));
+            const QByteArray parent = chosen.isEmpty() ? QByteArray("/") : chosen;
+            folder = pf::Fd(pf::openDirAt(pf::kWorkingFolder, parent.constData()));
         }
         pf::NodeStat folderStat, rootStat;
         if (folder.isValid() && pf::canWriteFolder(folder) && root.isValid()

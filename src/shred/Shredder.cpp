@@ -221,7 +221,8 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
 {
     const QByteArray original = shredJoin(dirPath, name);
     const QByteArray lookalike = RandomLookalikeName(dir, name);
-    if (!lookalike.isEmpty() && pf::renameNoReplace(dir, name, lookalike))
+    if (!lookalike.isEmpty()
+        && pf::renameNoReplaceAt(dir.get(), name.constData(), lookalike.constData()))
         name = lookalike;
 
     QByteArray candidate = name;
@@ -234,8 +235,10 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
     }
     const QByteArray longOne = longName(dirPath, pf::filesystemFacts(dir).nameMax);
     QByteArray final = name;
-    if (pf::renameNoReplace(dir, name, longOne))
-        final = pf::renameNoReplace(dir, longOne, candidate) ? candidate : longOne;
+    if (pf::renameNoReplaceAt(dir.get(), name.constData(), longOne.constData()))
+        final = pf::renameNoReplaceAt(dir.get(), longOne.constData(), candidate.constData())
+                    ? candidate
+                    : longOne;
 
     const auto leftAs = [&](const QString &why) {
         QString reason = why;
