@@ -13,22 +13,9 @@ static_assert(kWorkingFolder == AT_FDCWD);
 
 namespace {
 
-NodeKind kindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return NodeKind::File;
-    if (S_ISDIR(mode))
-        return NodeKind::Folder;
-    if (S_ISLNK(mode))
-        return NodeKind::Link;
-    if (S_ISSOCK(mode))
-        return NodeKind::Socket;
-    return NodeKind::Other;
-}
-
 void fill(const struct stat &s, NodeStat &st)
 {
-    st.kind = kindOf(s.st_mode);
+    st.kind = kindOfMode(s.st_mode);
     st.mode = s.st_mode;
     st.size = s.st_size;
     st.blocks = s.st_blocks;
@@ -47,6 +34,19 @@ void fill(const struct stat &s, NodeStat &st)
 }
 
 } // namespace
+
+NodeKind kindOfMode(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return NodeKind::File;
+    if (S_ISDIR(mode))
+        return NodeKind::Folder;
+    if (S_ISLNK(mode))
+        return NodeKind::Link;
+    if (S_ISSOCK(mode))
+        return NodeKind::Socket;
+    return NodeKind::Other;
+}
 
 Fd &Fd::operator=(Fd &&other) noexcept
 {

@@ -38,7 +38,12 @@ private:
 // Stands for the process's working folder where a folder descriptor is expected.
 inline constexpr int kWorkingFolder = -100;
 
-enum class NodeKind : std::uint8_t { File, Folder, Link, Socket, Other };
+// Unknown: a folder listing that leaves the type untold (d_type DT_UNKNOWN); a stat never
+// gives it.
+enum class NodeKind : std::uint8_t { File, Folder, Link, Socket, Other, Unknown };
+
+// The kind of an entry from the type bits of its mode (st_mode, stx_mode).
+NodeKind kindOfMode(unsigned mode);
 
 // What lstat (or stat) says of one entry, times to the nanosecond as the system keeps them.
 struct NodeStat

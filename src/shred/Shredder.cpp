@@ -282,6 +282,7 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
         break;
     case pf::NodeKind::Socket:
     case pf::NodeKind::Other:
+    case pf::NodeKind::Unknown:
         break;
     }
     if (pf::removeFileAt(dir.get(), final.constData()))
@@ -405,6 +406,7 @@ void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QB
     case pf::NodeKind::Link:
     case pf::NodeKind::Socket:
     case pf::NodeKind::Other:
+    case pf::NodeKind::Unknown:
         renameAndRemoveAt(dir, dirPath, name);
         return;
     }
