@@ -427,7 +427,10 @@ void ShellList::showProperties(int row)
     add("PropChange", "Statut changé le :", dateText(info.ctimeNs()));
     add("PropPermissions", "Permissions :", permissionText(info.mode));
     if (item.isLink) {
-        add("PropCible", "Cible du lien :", displayName(linkTarget(path)));
+        QByteArray target;
+        if (!readLinkPath(path, info.size, target))
+            target.clear();
+        add("PropCible", "Cible du lien :", displayName(target));
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);

@@ -87,13 +87,6 @@ bool DirReader::next(DirEntry &entry)
     return true;
 }
 
-QByteArray linkTarget(const QByteArray &path)
-{
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
-    return n > 0 ? target.left(n) : QByteArray();
-}
-
 QString displayName(const QByteArray &name)
 {
     return QString::fromUtf8(name);

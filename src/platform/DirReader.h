@@ -57,9 +57,6 @@ private:
     int m_error = 0;
 };
 
-// The text a symbolic link holds; empty when 'path' is no link.
-QByteArray linkTarget(const QByteArray &path);
-
 // The text shown for a name: UTF-8 decoded, invalid bytes as U+FFFD.
 QString displayName(const QByteArray &name);
 // The bytes of a path typed or shown as text (the locale's file-name encoding, UTF-8 here).

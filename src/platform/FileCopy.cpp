@@ -93,22 +93,6 @@ bool syncFilesystem(int fd)
     return ::syncfs(fd) == 0;
 }
 
-bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target)
-{
-    // lstat's size with a byte to spare; some filesystems give no size for a link.
-    target.resize(sizeHint > 0 ? sizeHint + 1 : 4096);
-    const ssize_t n = ::readlinkat(dir, name, target.data(), size_t(target.size()));
-    if (n < 0)
-        return false;
-    target.truncate(n);
-    return true;
-}
-
-bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target)
-{
-    return readLinkAt(kWorkingFolder, path.constData(), sizeHint, target);
-}
-
 bool makeLinkAt(const QByteArray &target, int dir, const char *name)
 {
     return ::symlinkat(target.constData(), dir, name) == 0;

@@ -39,11 +39,6 @@ bool unlinkPath(const QByteArray &path);
 // Writes every pending change of the filesystem holding 'fd' to the disk.
 bool syncFilesystem(int fd);
 
-// The text of the link 'name' in 'dir'; 'sizeHint' is its lstat size. false and errno on
-// failure.
-bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target);
-// The text of the link 'path'.
-bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target);
 // Creates 'name' in 'dir' as a link holding 'target'.
 bool makeLinkAt(const QByteArray &target, int dir, const char *name);
 // Creates 'name' in 'dir' as a node of the kind 'like' is (pipe, device), private to us.

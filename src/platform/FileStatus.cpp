@@ -110,6 +110,22 @@ bool isDirectory(const QByteArray &path)
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target)
+{
+    // lstat's size with a byte to spare; some filesystems give no size for a link.
+    target.resize(sizeHint > 0 ? sizeHint + 1 : 4096);
+    const ssize_t n = ::readlinkat(dir, name, target.data(), size_t(target.size()));
+    if (n < 0)
+        return false;
+    target.truncate(n);
+    return true;
+}
+
+bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target)
+{
+    return readLinkAt(kWorkingFolder, path.constData(), sizeHint, target);
+}
+
 int openDirAt(int dir, const char *name)
 {
     return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);

@@ -98,6 +98,12 @@ inline bool statFollow(const QByteArray &path, NodeStat &st)
 // Whether 'path' is a folder, or a link to one.
 bool isDirectory(const QByteArray &path);
 
+// The text of the link 'name' in 'dir'; 'sizeHint' is its lstat size. false and errno on
+// failure.
+bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target);
+// The text of the link 'path'.
+bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target);
+
 // Opens the folder 'name' of 'dir' for reading and for the *At calls without following a
 // final link (O_NOFOLLOW): -1 and errno when it is no folder or cannot be opened. With
 // kWorkingFolder, 'name' may be a whole path.
