@@ -1,8 +1,9 @@
 #include "FileAt.h"
 
+#include "DirReader.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,45 +55,31 @@ Fd openWithDirectFallback(int dirfd, const char *name, int flags, bool *direct)
 
 bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
 {
-    // fdopendir takes the descriptor over: give it a duplicate so 'dir' stays usable.
-    const int copy = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    // From the start, whatever an earlier listing of the same descriptor read.
+    if (::lseek(dir.get(), 0, SEEK_SET) < 0)
         return false;
-    DIR *d = ::fdopendir(copy);
-    if (!d) {
-        ::close(copy);
-        return false;
-    }
-    ::rewinddir(d);
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent *e = ::readdir(d);
-        if (!e) {
-            ok = errno == 0;
-            break;
-        }
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
+    DirReader reader(dir.get());
+    DirEntry e;
+    while (reader.next(e)) {
         FolderEntry entry;
-        entry.name = QByteArray(e->d_name);
-        switch (e->d_type) {
+        entry.name = e.name;
+        switch (e.type) {
         case DT_REG: entry.type = NodeKind::File; break;
         case DT_DIR: entry.type = NodeKind::Folder; break;
         case DT_LNK: entry.type = NodeKind::Link; break;
         case DT_UNKNOWN: {
             NodeStat st;
-            entry.type = statAt(dir.get(), e->d_name, st) ? st.kind : NodeKind::Other;
+            entry.type = statAt(dir.get(), e.name.constData(), st) ? st.kind : NodeKind::Other;
             break;
         }
         default: entry.type = NodeKind::Other; break;
         }
         entries.append(entry);
     }
-    const int saved = errno;
-    ::closedir(d);
-    errno = saved;
-    return ok;
+    if (reader.error() == 0)
+        return true;
+    errno = reader.error();
+    return false;
 }
 
 bool makeOwnerWritable(const Fd &dir, const QByteArray &name, NodeKind type)
