@@ -2,6 +2,7 @@
 
 #include "BackgroundPool.h"
 #include "DirReader.h"
+#include "FolderScan.h"
 #include "ThreadPriority.h"
 #include "Formatting.h"
 #include "NaturalCompare.h"
@@ -47,12 +48,10 @@ struct TrashFilter
 TrashFilter trashFilterFor(int dirfd, const QByteArray &folder)
 {
     TrashFilter filter;
-    NodeStat self, parent;
-    if (statAt(dirfd, ".", self) && statAt(dirfd, "..", parent))
-        filter.atMountTop = self.device != parent.device || self.inode == parent.inode;
-    NodeStat data;
-    filter.inDataHome = statPath(nativePath(dataHome()), data) && data.device == self.device
-                        && data.inode == self.inode;
+    filter.atMountTop = isVolumeTop(dirfd);
+    NodeStat self, data;
+    filter.inDataHome = statAt(dirfd, ".", self) && statPath(nativePath(dataHome()), data)
+                        && data.sameNode(self);
     Q_UNUSED(folder);
     return filter;
 }
