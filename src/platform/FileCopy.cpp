@@ -83,11 +83,6 @@ bool makeFolder(const QByteArray &path)
     return ::mkdir(path.constData(), 0777) == 0;
 }
 
-bool unlinkPath(const QByteArray &path)
-{
-    return ::unlink(path.constData()) == 0;
-}
-
 bool syncFilesystem(int fd)
 {
     return ::syncfs(fd) == 0;

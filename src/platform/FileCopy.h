@@ -35,7 +35,6 @@ int closeChecked(int fd);
 // Creates the folder 'path' with the usual access (0777 less the umask).
 bool makeFolder(const QByteArray &path);
 
-bool unlinkPath(const QByteArray &path);
 // Writes every pending change of the filesystem holding 'fd' to the disk.
 bool syncFilesystem(int fd);
 

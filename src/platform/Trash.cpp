@@ -421,7 +421,7 @@ void writeSizeCache(const QByteArray &trash, const SizeCache &cache)
         return;
     if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0
         || ::rename(temp.constData(), joinPath(trash, "directorysizes").constData()) != 0)
-        ::unlink(temp.constData());
+        removeFileAt(kWorkingFolder, temp.constData());
 }
 
 qint64 folderUsage(int filesDir, const QByteArray &name)
@@ -594,7 +594,7 @@ QString removeTrashEntry(const TrashEntry &entry)
     }
     if (entry.hasInfo) {
         const QByteArray info = joinPath(joinPath(entry.trashFolder, "info"), entry.fileName + ".trashinfo");
-        if (::unlink(info.constData()) != 0 && errno != ENOENT)
+        if (!removeFileAt(kWorkingFolder, info.constData()) && errno != ENOENT)
             return QStringLiteral("Impossible de supprimer « %1 » : %2")
                 .arg(displayName(info), errorText(errno));
     }

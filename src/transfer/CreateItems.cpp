@@ -82,7 +82,7 @@ CreatedItem createNewDocument(const QString &folder, const QString &templatePath
         if (const int closeError = rv::platform::closeChecked(fd); error == 0)
             error = closeError;
         if (error != 0) {
-            rv::platform::unlinkPath(native);
+            rv::platform::removeFileAt(rv::platform::kWorkingFolder, native.constData());
             return {{}, errorText(error)};
         }
         return {path, {}};
