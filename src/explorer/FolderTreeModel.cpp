@@ -96,11 +96,11 @@ std::vector<std::unique_ptr<FolderTreeModel::Node>> FolderTreeModel::readChildre
     Fd fd(openDir(node->path));
     if (!fd.isValid())
         return children;
-    EntryInfo self;
+    NodeStat self;
     if (statAt(fd.get(), ".", self)) {
         // A folder that is one of its own ancestors came through a link: stop there.
         for (Node *up = node->parent; up && up != m_root.get(); up = up->parent) {
-            EntryInfo other;
+            NodeStat other;
             if (statPath(up->path, other) && other.device == self.device && other.inode == self.inode) {
                 node->loop = true;
                 return children;
@@ -114,15 +114,15 @@ std::vector<std::unique_ptr<FolderTreeModel::Node>> FolderTreeModel::readChildre
         bool isLink = type == DT_LNK;
         bool isFolder = type == DT_DIR;
         if (type == DT_UNKNOWN) {
-            EntryInfo info;
+            NodeStat info;
             if (statAt(fd.get(), name, info)) {
                 isLink = info.isLink();
-                isFolder = info.isDir();
+                isFolder = info.isFolder();
             }
         }
         if (isLink) {
-            EntryInfo target;
-            isFolder = statFollowAt(fd.get(), name, target) && target.isDir();
+            NodeStat target;
+            isFolder = statFollowAt(fd.get(), name, target) && target.isFolder();
         }
         if (!isFolder)
             continue;

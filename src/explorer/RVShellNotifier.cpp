@@ -48,8 +48,8 @@ RVShellNotifier::Snapshot RVShellNotifier::readSnapshot(const QString &folder, b
         entry.inode = e.inode;
         entry.isFolder = e.type == DT_DIR;
         if (e.type == DT_UNKNOWN || e.type == DT_LNK) {
-            EntryInfo info;
-            entry.isFolder = statFollowAt(fd.get(), e.name.constData(), info) && info.isDir();
+            NodeStat info;
+            entry.isFolder = statFollowAt(fd.get(), e.name.constData(), info) && info.isFolder();
         }
         names.insert(e.name, entry);
     }
@@ -67,7 +67,7 @@ bool RVShellNotifier::watchFolder(const QString &path)
     m_snapshots.insert(path, FolderState{});
     // A small folder is read at once, so that a change right after this call is never
     // mistaken for part of the first reading; a large one is read in the background.
-    EntryInfo info;
+    NodeStat info;
     if (statPath(nativePath(path), info) && info.size <= kSmallFolderBytes) {
         bool ok = false;
         FolderState &state = m_snapshots[path];

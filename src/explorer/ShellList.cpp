@@ -394,7 +394,7 @@ void ShellList::showProperties(int row)
         return;
     const QByteArray path = m_model->nativeFilePath(row);
     const ShellItem item = m_model->item(row);
-    EntryInfo info;
+    NodeStat info;
     if (!statPath(path, info)) {
         reportError(QStringLiteral("%1 : %2").arg(displayName(path), errorText(errno)));
         return;
@@ -422,12 +422,15 @@ void ShellList::showProperties(int row)
         });
         job->start(displayName(path));
     }
-    add("PropModifie", "Modifié le :", dateText(info.mtimeNs));
-    add("PropAccede", "Dernier accès :", dateText(info.atimeNs));
-    add("PropChange", "Statut changé le :", dateText(info.ctimeNs));
+    add("PropModifie", "Modifié le :", dateText(info.mtimeNs()));
+    add("PropAccede", "Dernier accès :", dateText(info.atimeNs()));
+    add("PropChange", "Statut changé le :", dateText(info.ctimeNs()));
     add("PropPermissions", "Permissions :", permissionText(info.mode));
     if (item.isLink) {
-        add("PropCible", "Cible du lien :", displayName(linkTarget(path)));
+        QByteArray target;
+        if (!readLinkPath(path, info.size, target))
+            target.clear();
+        add("PropCible", "Cible du lien :", displayName(target));
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);

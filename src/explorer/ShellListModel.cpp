@@ -2,6 +2,7 @@
 
 #include "BackgroundPool.h"
 #include "DirReader.h"
+#include "FolderScan.h"
 #include "ThreadPriority.h"
 #include "Formatting.h"
 #include "NaturalCompare.h"
@@ -47,31 +48,29 @@ struct TrashFilter
 TrashFilter trashFilterFor(int dirfd, const QByteArray &folder)
 {
     TrashFilter filter;
-    EntryInfo self, parent;
-    if (statAt(dirfd, ".", self) && statAt(dirfd, "..", parent))
-        filter.atMountTop = self.device != parent.device || self.inode == parent.inode;
-    EntryInfo data;
-    filter.inDataHome = statPath(nativePath(dataHome()), data) && data.device == self.device
-                        && data.inode == self.inode;
+    filter.atMountTop = isVolumeTop(dirfd);
+    NodeStat self, data;
+    filter.inDataHome = statAt(dirfd, ".", self) && statPath(nativePath(dataHome()), data)
+                        && data.sameNode(self);
     Q_UNUSED(folder);
     return filter;
 }
 
 bool makeItem(int dirfd, const char *name, ShellItem &item)
 {
-    EntryInfo info;
+    NodeStat info;
     if (!statAt(dirfd, name, info))
         return false;
     item.name = QByteArray(name);
     item.display = displayName(item.name);
     item.fold = item.display.toCaseFolded();
     item.mode = info.mode;
-    item.mtimeNs = info.mtimeNs;
+    item.mtimeNs = info.mtimeNs();
     item.isLink = info.isLink();
-    item.isFolder = info.isDir();
+    item.isFolder = info.isFolder();
     if (item.isLink) {
-        EntryInfo target;
-        item.isFolder = statFollowAt(dirfd, name, target) && target.isDir();
+        NodeStat target;
+        item.isFolder = statFollowAt(dirfd, name, target) && target.isFolder();
     }
     item.size = item.isFolder ? 0 : info.size;
     return true;

@@ -24,71 +24,12 @@ namespace {
 
 constexpr long kBufferSize = 64 * 1024;
 
-qint64 nanoseconds(const struct timespec &t)
-{
-    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-void fillInfo(const struct stat &st, EntryInfo &info)
-{
-    info.mode = st.st_mode;
-    info.size = st.st_size;
-    info.blocks = st.st_blocks;
-    info.mtimeNs = nanoseconds(st.st_mtim);
-    info.atimeNs = nanoseconds(st.st_atim);
-    info.ctimeNs = nanoseconds(st.st_ctim);
-    info.uid = st.st_uid;
-    info.gid = st.st_gid;
-    info.device = st.st_dev;
-    info.inode = st.st_ino;
-    info.links = st.st_nlink;
-}
-
 bool isDotOrDotDot(const char *name)
 {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
 } // namespace
-
-Fd &Fd::operator=(Fd &&other) noexcept
-{
-    if (this != &other)
-        reset(other.release());
-    return *this;
-}
-
-Fd::~Fd()
-{
-    reset();
-}
-
-int Fd::release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void Fd::reset(int fd)
-{
-    if (m_fd >= 0) {
-        const int saved = errno;   // a close must not hide the error the caller looks at
-        ::close(m_fd);
-        errno = saved;
-    }
-    m_fd = fd;
-}
-
-int openDirAt(int dirfd, const char *name)
-{
-    return ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-}
-
-int openDir(const QByteArray &path)
-{
-    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-}
 
 DirReader::DirReader(int dirfd)
     : m_fd(dirfd), m_buffer(new char[kBufferSize]), m_capacity(kBufferSize), m_owned(true)
@@ -146,52 +87,6 @@ bool DirReader::next(DirEntry &entry)
     return true;
 }
 
-bool EntryInfo::isDir() const
-{
-    return S_ISDIR(mode);
-}
-
-bool EntryInfo::isLink() const
-{
-    return S_ISLNK(mode);
-}
-
-bool statAt(int dirfd, const char *name, EntryInfo &info)
-{
-    struct stat st;
-    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    fillInfo(st, info);
-    return true;
-}
-
-bool isDirectory(const QByteArray &path)
-{
-    struct stat st;
-    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool statPath(const QByteArray &path, EntryInfo &info)
-{
-    return statAt(AT_FDCWD, path.constData(), info);
-}
-
-bool statFollowAt(int dirfd, const char *name, EntryInfo &info)
-{
-    struct stat st;
-    if (::fstatat(dirfd, name, &st, 0) != 0)
-        return false;
-    fillInfo(st, info);
-    return true;
-}
-
-QByteArray linkTarget(const QByteArray &path)
-{
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
-    return n > 0 ? target.left(n) : QByteArray();
-}
-
 QString displayName(const QByteArray &name)
 {
     return QString::fromUtf8(name);
@@ -212,11 +107,6 @@ QByteArray joinPath(const QByteArray &folder, const QByteArray &name)
     joined.reserve(folder.size() + 1 + name.size());
     joined.append(folder).append('/').append(name);
     return joined;
-}
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(::strerror(error));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 // listed, shown through displayName() (with a replacement character) and acted upon by its
 // real bytes. Every call works relative to an open directory, so a tree deeper than PATH_MAX
 // can still be walked and measured.
+#include "FileStatus.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,33 +15,6 @@
 #include <sys/types.h>
 
 namespace rv::platform {
-
-// An owned file descriptor, closed on destruction.
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
-    Fd &operator=(Fd &&other) noexcept;
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd();
-
-    int get() const { return m_fd; }
-    bool isValid() const { return m_fd >= 0; }
-    int release();
-    void reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
-
-// Opens a directory for reading without following a final link (O_NOFOLLOW): -1 and errno
-// when 'name' is not a directory or cannot be opened. 'dirfd' may be AT_FDCWD.
-int openDirAt(int dirfd, const char *name);
-// Opens a directory by path, following links (the path names what the user looks at).
-int openDir(const QByteArray &path);
 
 // Entry type as d_type gives it (DT_DIR, DT_REG, DT_LNK, ...); DT_UNKNOWN on file systems
 // that do not fill it in, where the caller must stat.
@@ -82,45 +57,12 @@ private:
     int m_error = 0;
 };
 
-// What lstat says of one entry.
-struct EntryInfo
-{
-    mode_t mode = 0;
-    qint64 size = 0;         // st_size: the logical size
-    qint64 blocks = 0;       // st_blocks, in 512-byte units
-    qint64 mtimeNs = 0;      // modification time, nanoseconds since the epoch
-    qint64 atimeNs = 0;
-    qint64 ctimeNs = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-    nlink_t links = 0;
-    bool isDir() const;
-    bool isLink() const;
-};
-
-// lstat relative to a directory (AT_SYMLINK_NOFOLLOW). false and errno on failure.
-bool statAt(int dirfd, const char *name, EntryInfo &info);
-// Whether 'path' is a folder, or a link to one.
-bool isDirectory(const QByteArray &path);
-// lstat of a path.
-bool statPath(const QByteArray &path, EntryInfo &info);
-// stat that follows links: what a link points to. false when it dangles.
-bool statFollowAt(int dirfd, const char *name, EntryInfo &info);
-
-// The text a symbolic link holds; empty when 'path' is no link.
-QByteArray linkTarget(const QByteArray &path);
-
 // The text shown for a name: UTF-8 decoded, invalid bytes as U+FFFD.
 QString displayName(const QByteArray &name);
 // The bytes of a path typed or shown as text (the locale's file-name encoding, UTF-8 here).
 QByteArray nativePath(const QString &path);
 // Joins a folder path and a name with exactly one "/".
 QByteArray joinPath(const QByteArray &folder, const QByteArray &name);
-// The text of an OS error number ("Permission denied").
-QString errorText(int error);
-
 // Totals of a walk below a folder.
 struct TreeTotals
 {

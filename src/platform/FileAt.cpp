@@ -1,39 +1,18 @@
 #include "FileAt.h"
 
+#include "DirReader.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <stdio.h>   // renameat2 (glibc 2.28+)
 
 namespace rv::platform {
 
 namespace {
-
-EntryType typeOfMode(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return EntryType::File;
-    if (S_ISDIR(mode))
-        return EntryType::Folder;
-    if (S_ISLNK(mode))
-        return EntryType::Link;
-    return EntryType::Other;
-}
-
-FileAtInfo infoOf(const struct stat &st)
-{
-    FileAtInfo info;
-    info.type = typeOfMode(st.st_mode);
-    info.size = st.st_size;
-    info.mode = st.st_mode & 07777;
-    info.device = st.st_dev;
-    return info;
-}
 
 // Opens a regular file only: O_NOFOLLOW refuses a link, O_NONBLOCK keeps a pipe from
 // blocking the open, and the fstat check refuses whatever else was there (a device, a pipe).
@@ -74,83 +53,47 @@ Fd openWithDirectFallback(int dirfd, const char *name, int flags, bool *direct)
 
 } // namespace
 
-Fd openFolder(const QByteArray &path)
-{
-    return Fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-Fd openFolderAt(const Fd &dir, const QByteArray &name)
-{
-    return Fd(::openat(dir.get(), name.constData(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-FileAtInfo entryInfoAt(const Fd &dir, const QByteArray &name)
-{
-    struct stat st;
-    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return {};
-    return infoOf(st);
-}
-
-FileAtInfo entryInfo(const Fd &fd)
-{
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        return {};
-    return infoOf(st);
-}
-
 bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
 {
-    // fdopendir takes the descriptor over: give it a duplicate so 'dir' stays usable.
-    const int copy = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    // From the start, whatever an earlier listing of the same descriptor read.
+    if (::lseek(dir.get(), 0, SEEK_SET) < 0)
         return false;
-    DIR *d = ::fdopendir(copy);
-    if (!d) {
-        ::close(copy);
-        return false;
-    }
-    ::rewinddir(d);
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent *e = ::readdir(d);
-        if (!e) {
-            ok = errno == 0;
+    DirReader reader(dir.get());
+    DirEntry e;
+    while (reader.next(e)) {
+        FolderEntry entry;
+        entry.name = e.name;
+        switch (e.type) {
+        case DT_REG: entry.type = NodeKind::File; break;
+        case DT_DIR: entry.type = NodeKind::Folder; break;
+        case DT_LNK: entry.type = NodeKind::Link; break;
+        case DT_UNKNOWN: {
+            NodeStat st;
+            entry.type = statAt(dir.get(), e.name.constData(), st) ? st.kind : NodeKind::Other;
             break;
         }
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        FolderEntry entry;
-        entry.name = QByteArray(e->d_name);
-        switch (e->d_type) {
-        case DT_REG: entry.type = EntryType::File; break;
-        case DT_DIR: entry.type = EntryType::Folder; break;
-        case DT_LNK: entry.type = EntryType::Link; break;
-        case DT_UNKNOWN: entry.type = entryInfoAt(dir, entry.name).type; break;
-        default: entry.type = EntryType::Other; break;
+        default: entry.type = NodeKind::Other; break;
         }
         entries.append(entry);
     }
-    const int saved = errno;
-    ::closedir(d);
-    errno = saved;
-    return ok;
+    if (reader.error() == 0)
+        return true;
+    errno = reader.error();
+    return false;
 }
 
-bool makeOwnerWritable(const Fd &dir, const QByteArray &name, EntryType type)
+bool makeOwnerWritable(const Fd &dir, const QByteArray &name, NodeKind type)
 {
-    if (type != EntryType::File && type != EntryType::Folder)
+    if (type != NodeKind::File && type != NodeKind::Folder)
         return true;
-    const FileAtInfo info = entryInfoAt(dir, name);
-    if (info.type != type)
+    NodeStat st;
+    if (!statAt(dir.get(), name.constData(), st) || st.kind != type)
         return false;
-    const unsigned wanted = type == EntryType::Folder ? (S_IRWXU) : (S_IRUSR | S_IWUSR);
-    if ((info.mode & wanted) == wanted)
+    const unsigned permissions = st.mode & 07777;
+    const unsigned wanted = type == NodeKind::Folder ? (S_IRWXU) : (S_IRUSR | S_IWUSR);
+    if ((permissions & wanted) == wanted)
         return true;
-    return ::fchmodat(dir.get(), name.constData(), info.mode | wanted, 0) == 0;
+    return ::fchmodat(dir.get(), name.constData(), permissions | wanted, 0) == 0;
 }
 
 Fd openRegularForWrite(const Fd &dir, const QByteArray &name, bool *direct)
@@ -224,34 +167,6 @@ bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch)
 {
     const timespec times[2] = {{time_t(secondsSinceEpoch), 0}, {time_t(secondsSinceEpoch), 0}};
     return ::utimensat(dir.get(), name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool renameNoReplace(const Fd &dir, const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(dir.get(), from.constData(), dir.get(), to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A filesystem without RENAME_NOREPLACE: a hard link fails on an existing target, then
-    // the old name goes. Folders cannot be linked; they are left under their name.
-    if (::linkat(dir.get(), from.constData(), dir.get(), to.constData(), 0) != 0)
-        return false;
-    return ::unlinkat(dir.get(), from.constData(), 0) == 0;
-}
-
-bool removeFileAt(const Fd &dir, const QByteArray &name)
-{
-    return ::unlinkat(dir.get(), name.constData(), 0) == 0;
-}
-
-bool removeFolderAt(const Fd &dir, const QByteArray &name)
-{
-    return ::unlinkat(dir.get(), name.constData(), AT_REMOVEDIR) == 0;
-}
-
-bool makeFolderAt(const Fd &dir, const QByteArray &name)
-{
-    return ::mkdirat(dir.get(), name.constData(), 0700) == 0;
 }
 
 FsFacts filesystemFacts(const Fd &fd)

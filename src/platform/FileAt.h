@@ -6,7 +6,7 @@
 //
 // Every function returns false (or an invalid Fd) on failure and leaves the OS error number
 // in errno; errorText() turns it into a message. Safe to call from any thread.
-#include "DirReader.h"
+#include "FileStatus.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,35 +16,11 @@
 
 namespace rv::platform {
 
-// An owned file descriptor, closed when it goes out of scope.
-
-enum class EntryType { Missing, File, Folder, Link, Other };
-
-struct FileAtInfo
-{
-    EntryType type = EntryType::Missing;
-    qint64 size = 0;
-    unsigned mode = 0;        // permission bits
-    quint64 device = 0;       // st_dev
-};
-
 struct FolderEntry
 {
     QByteArray name;
-    EntryType type = EntryType::Other;
+    NodeKind type = NodeKind::Other;
 };
-
-// The folder at 'path' (absolute or relative to the working folder), opened for listing and
-// for the *At calls. A final link in 'path' is not followed.
-Fd openFolder(const QByteArray &path);
-// The subfolder 'name' of 'dir'; fails on a link.
-Fd openFolderAt(const Fd &dir, const QByteArray &name);
-
-// What 'name' in 'dir' is, without following a link. type Missing when it does not exist
-// (or cannot be reached).
-FileAtInfo entryInfoAt(const Fd &dir, const QByteArray &name);
-// Same for an open descriptor.
-FileAtInfo entryInfo(const Fd &fd);
 
 // The entries of 'dir' in the order the system gives them, "." and ".." left out, hidden
 // ones included. False when the folder cannot be read (the list then holds what was read).
@@ -52,7 +28,7 @@ bool listFolder(const Fd &dir, QList<FolderEntry> &entries);
 
 // Adds the owner's write permission (and, for folders, read and search) so that the entry can
 // be overwritten, listed and emptied. Links are left alone.
-bool makeOwnerWritable(const Fd &dir, const QByteArray &name, EntryType type);
+bool makeOwnerWritable(const Fd &dir, const QByteArray &name, NodeKind type);
 
 // Opens the regular file 'name' of 'dir' for reading and writing. With 'direct' the writes
 // bypass the page cache (O_DIRECT); when the filesystem refuses that, the file is opened
@@ -76,11 +52,6 @@ bool setTimes(const Fd &fd, qint64 secondsSinceEpoch);
 // Sets the times of a link itself.
 bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch);
 
-// Renames within one folder; never replaces an existing entry (fails with EEXIST).
-bool renameNoReplace(const Fd &dir, const QByteArray &from, const QByteArray &to);
-bool removeFileAt(const Fd &dir, const QByteArray &name);
-bool removeFolderAt(const Fd &dir, const QByteArray &name);
-bool makeFolderAt(const Fd &dir, const QByteArray &name);
 
 struct FsFacts
 {

@@ -11,40 +11,9 @@
 
 namespace rv::platform {
 
-static_assert(kWorkingFolder == AT_FDCWD);
-
 namespace {
 
 constexpr qint64 kReadWriteBlock = 1024 * 1024;
-
-NodeKind kindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return NodeKind::File;
-    if (S_ISDIR(mode))
-        return NodeKind::Folder;
-    if (S_ISLNK(mode))
-        return NodeKind::Link;
-    if (S_ISSOCK(mode))
-        return NodeKind::Socket;
-    return NodeKind::Other;
-}
-
-void fill(const struct stat &s, NodeStat &st)
-{
-    st.kind = kindOf(s.st_mode);
-    st.mode = s.st_mode;
-    st.size = s.st_size;
-    st.uid = s.st_uid;
-    st.gid = s.st_gid;
-    st.device = s.st_dev;
-    st.inode = s.st_ino;
-    st.rdev = s.st_rdev;
-    st.atimeSec = s.st_atim.tv_sec;
-    st.atimeNsec = s.st_atim.tv_nsec;
-    st.mtimeSec = s.st_mtim.tv_sec;
-    st.mtimeNsec = s.st_mtim.tv_nsec;
-}
 
 void timesOf(const NodeStat &st, struct timespec times[2])
 {
@@ -62,33 +31,6 @@ bool ownedByOthers(const NodeStat &st)
 }
 
 } // namespace
-
-bool nodeStatAt(int dir, const char *name, NodeStat &st)
-{
-    struct stat s;
-    if (::fstatat(dir, name, &s, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    fill(s, st);
-    return true;
-}
-
-bool nodeStatOf(int fd, NodeStat &st)
-{
-    struct stat s;
-    if (::fstat(fd, &s) != 0)
-        return false;
-    fill(s, st);
-    return true;
-}
-
-bool nodeStatFollow(const QByteArray &path, NodeStat &st)
-{
-    struct stat s;
-    if (::stat(path.constData(), &s) != 0)
-        return false;
-    fill(s, st);
-    return true;
-}
 
 QByteArray canonicalPath(const QByteArray &path)
 {
@@ -136,55 +78,14 @@ int closeChecked(int fd)
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-bool makePrivateFolderAt(int dir, const char *name)
-{
-    return ::mkdirat(dir, name, 0700) == 0;
-}
-
 bool makeFolder(const QByteArray &path)
 {
     return ::mkdir(path.constData(), 0777) == 0;
 }
 
-bool renameAt(int fromDir, const char *from, int toDir, const char *to)
-{
-    return ::renameat(fromDir, from, toDir, to) == 0;
-}
-
-bool unlinkFileAt(int dir, const char *name)
-{
-    return ::unlinkat(dir, name, 0) == 0;
-}
-
-bool unlinkFolderAt(int dir, const char *name)
-{
-    return ::unlinkat(dir, name, AT_REMOVEDIR) == 0;
-}
-
-bool unlinkPath(const QByteArray &path)
-{
-    return ::unlink(path.constData()) == 0;
-}
-
 bool syncFilesystem(int fd)
 {
     return ::syncfs(fd) == 0;
-}
-
-bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target)
-{
-    // lstat's size with a byte to spare; some filesystems give no size for a link.
-    target.resize(sizeHint > 0 ? sizeHint + 1 : 4096);
-    const ssize_t n = ::readlinkat(dir, name, target.data(), size_t(target.size()));
-    if (n < 0)
-        return false;
-    target.truncate(n);
-    return true;
-}
-
-bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target)
-{
-    return readLinkAt(kWorkingFolder, path.constData(), sizeHint, target);
 }
 
 bool makeLinkAt(const QByteArray &target, int dir, const char *name)

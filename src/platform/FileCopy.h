@@ -2,59 +2,17 @@
 // Copying files, links and special nodes between open folders, with their attributes.
 //
 // Works on raw descriptors (ints) so that a copy engine can hold its folders as plain
-// numbers on its hot path; ownership stays with the caller (an Fd from DirReader.h).
+// numbers on its hot path; ownership stays with the caller (an Fd from FileStatus.h).
 // Functions that return bool or an int descriptor leave the OS error number in errno on
 // failure; those that return an int error give 0 or that number. Safe from any thread.
+#include "FileStatus.h"
+
 #include <QByteArray>
 
 #include <cstdint>
 #include <memory>
 
 namespace rv::platform {
-
-// Stands for the process's working folder where a folder descriptor is expected: a path
-// given as 'name' is then taken as it stands.
-inline constexpr int kWorkingFolder = -100;
-
-enum class NodeKind : std::uint8_t { File, Folder, Link, Socket, Other };
-
-// What lstat (or stat) says of one node, times to the nanosecond as the system keeps them.
-struct NodeStat
-{
-    NodeKind kind = NodeKind::Other;
-    std::uint32_t mode = 0;   // type and permission bits, as the system gives them
-    qint64 size = 0;
-    std::uint32_t uid = 0;
-    std::uint32_t gid = 0;
-    std::uint64_t device = 0;   // the filesystem holding the node
-    std::uint64_t inode = 0;
-    std::uint64_t rdev = 0;     // what a device node stands for
-    qint64 atimeSec = 0;
-    long atimeNsec = 0;
-    qint64 mtimeSec = 0;
-    long mtimeNsec = 0;
-
-    bool isFolder() const { return kind == NodeKind::Folder; }
-    bool isFile() const { return kind == NodeKind::File; }
-    bool isLink() const { return kind == NodeKind::Link; }
-    bool isSocket() const { return kind == NodeKind::Socket; }
-    bool sameNode(const NodeStat &other) const
-    {
-        return device == other.device && inode == other.inode;
-    }
-};
-
-// lstat of 'name' in 'dir' (a link is described, not followed).
-bool nodeStatAt(int dir, const char *name, NodeStat &st);
-// stat of an open descriptor.
-bool nodeStatOf(int fd, NodeStat &st);
-// stat of a path, following links.
-bool nodeStatFollow(const QByteArray &path, NodeStat &st);
-// lstat of a path.
-inline bool nodeStatPath(const QByteArray &path, NodeStat &st)
-{
-    return nodeStatAt(kWorkingFolder, path.constData(), st);
-}
 
 // The path with every link, "." and ".." resolved; empty (and errno) when it cannot be.
 QByteArray canonicalPath(const QByteArray &path);
@@ -74,24 +32,12 @@ int writeAll(int fd, const char *data, qint64 size);
 // here).
 int closeChecked(int fd);
 
-// Creates the folder 'name' in 'dir', private to us (0700) until its own mode is set.
-bool makePrivateFolderAt(int dir, const char *name);
 // Creates the folder 'path' with the usual access (0777 less the umask).
 bool makeFolder(const QByteArray &path);
 
-// Renames within or between folders of one filesystem, replacing what 'to' names.
-bool renameAt(int fromDir, const char *from, int toDir, const char *to);
-bool unlinkFileAt(int dir, const char *name);
-bool unlinkFolderAt(int dir, const char *name);
-bool unlinkPath(const QByteArray &path);
 // Writes every pending change of the filesystem holding 'fd' to the disk.
 bool syncFilesystem(int fd);
 
-// The text of the link 'name' in 'dir'; 'sizeHint' is its lstat size. false and errno on
-// failure.
-bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target);
-// The text of the link 'path'.
-bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target);
 // Creates 'name' in 'dir' as a link holding 'target'.
 bool makeLinkAt(const QByteArray &target, int dir, const char *name);
 // Creates 'name' in 'dir' as a node of the kind 'like' is (pipe, device), private to us.

@@ -16,26 +16,16 @@ namespace {
 // Each getdents64 call is given at least this much room; the buffer doubles when less is left.
 constexpr size_t kReadChunk = 64 * 1024;
 
-ScanType typeOfDirent(unsigned char type)
+NodeKind typeOfDirent(unsigned char type)
 {
     switch (type) {
-    case DT_DIR: return ScanType::Folder;
-    case DT_REG: return ScanType::File;
-    case DT_LNK: return ScanType::Link;
-    case DT_UNKNOWN: return ScanType::Unknown;
-    default: return ScanType::Other;
+    case DT_DIR: return NodeKind::Folder;
+    case DT_REG: return NodeKind::File;
+    case DT_LNK: return NodeKind::Link;
+    case DT_SOCK: return NodeKind::Socket;
+    case DT_UNKNOWN: return NodeKind::Unknown;
+    default: return NodeKind::Other;
     }
-}
-
-ScanType typeOfMode(unsigned mode)
-{
-    if (S_ISDIR(mode))
-        return ScanType::Folder;
-    if (S_ISREG(mode))
-        return ScanType::File;
-    if (S_ISLNK(mode))
-        return ScanType::Link;
-    return ScanType::Other;
 }
 
 qint64 nsOf(const struct statx_timestamp &t)
@@ -53,7 +43,7 @@ bool statxDetails(int dirfd, const char *name, unsigned wants, EntryDetails &det
     struct statx stx;
     if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &stx) != 0)
         return false;
-    details.type = typeOfMode(stx.stx_mode);
+    details.type = kindOfMode(stx.stx_mode);
     details.size = qint64(stx.stx_size);
     details.modifiedNs = nsOf(stx.stx_mtime);
     details.accessedNs = (wants & DetailAccess) ? nsOf(stx.stx_atime) : 0;
@@ -101,15 +91,6 @@ bool FolderScan::read(int dirfd)
         m_entries.push_back(Entry{name, length, quint64(d->d_ino), typeOfDirent(d->d_type)});
     }
     return readable;
-}
-
-bool typeAt(int dirfd, const char *name, ScanType &type)
-{
-    struct stat st;
-    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    type = typeOfMode(st.st_mode);
-    return true;
 }
 
 bool detailsAt(int dirfd, const char *name, unsigned wants, EntryDetails &details)

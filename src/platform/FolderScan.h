@@ -1,10 +1,12 @@
 #pragma once
 // What a fast tree walk needs from the system, on directory descriptors: a folder read whole in
-// one go, the type of an entry the folder left untold, the size and dates of an entry, a small
-// text file beside the entries, and whether a folder is the top of its volume.
+// one go, the size and dates of an entry, a small text file beside the entries, and whether a
+// folder is the top of its volume (the type of an entry the folder left untold: statAt()).
 //
 // Names stay the bytes the file system holds. Links are never followed. Every function is safe
 // to call from any thread; a FolderScan belongs to one thread at a time.
+#include "FileStatus.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -13,10 +15,6 @@
 #include <vector>
 
 namespace rv::platform {
-
-// An entry's type as a folder listing tells it. Unknown: the file system leaves it out and
-// typeAt() must be asked.
-enum class ScanType : unsigned char { Unknown, Folder, File, Link, Other };
 
 // The entries of one folder, read whole. The buffers are kept from one read to the next, so a
 // walk that reuses one scan allocates only for its largest folder.
@@ -28,7 +26,7 @@ public:
         const char *name;     // null-terminated, valid until the next read()
         size_t length;        // bytes, without the terminator
         quint64 inode;
-        ScanType type;
+        NodeKind type;        // Unknown: the file system leaves it out, statAt() tells it
     };
 
     FolderScan();
@@ -48,13 +46,10 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// The type of 'name' in 'dirfd' without following a link; false when it cannot be read.
-bool typeAt(int dirfd, const char *name, ScanType &type);
-
 // Size and dates of one entry. Times are nanoseconds since the epoch (UTC).
 struct EntryDetails
 {
-    ScanType type = ScanType::Unknown;   // never Unknown once read
+    NodeKind type = NodeKind::Unknown;   // never Unknown once read
     qint64 size = 0;
     qint64 modifiedNs = 0;
     qint64 accessedNs = 0;               // read only when asked for (DetailAccess)

@@ -4,9 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace rv::platform {
 
@@ -37,22 +34,9 @@ QString renameItem(const QByteArray &folder, const QByteArray &oldName, const QB
     Fd dir(openDir(folder));
     if (!dir.isValid())
         return failure(errorText(errno));
-    if (::renameat2(dir.get(), oldName.constData(), dir.get(), newName.constData(), RENAME_NOREPLACE) == 0)
+    if (renameNoReplaceAt(dir.get(), oldName.constData(), newName.constData()))
         return {};
-    int error = errno;
-    // File systems without RENAME_NOREPLACE: link then unlink never replaces a file either.
-    if (error == EINVAL || error == ENOSYS) {
-        struct stat st;
-        if (::fstatat(dir.get(), oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
-            if (::linkat(dir.get(), oldName.constData(), dir.get(), newName.constData(), 0) == 0) {
-                ::unlinkat(dir.get(), oldName.constData(), 0);
-                return {};
-            }
-            error = errno;
-        } else {
-            error = ENOTSUP;
-        }
-    }
+    const int error = errno;
     if (error == EEXIST)
         return failure(QStringLiteral("un élément de ce nom existe déjà"));
     return failure(errorText(error));

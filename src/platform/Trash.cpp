@@ -37,10 +37,10 @@ bool ensureFolder(const QByteArray &path, mode_t mode)
         return true;
     if (errno != EEXIST)
         return false;
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    NodeStat st;
+    if (!statPath(path, st))
         return false;
-    if (!S_ISDIR(st.st_mode)) {
+    if (!st.isFolder()) {
         errno = ENOTDIR;
         return false;
     }
@@ -50,8 +50,8 @@ bool ensureFolder(const QByteArray &path, mode_t mode)
 // The owner's own folder: a real directory (no link) owned by this user.
 bool isOwnFolder(const QByteArray &path)
 {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    NodeStat st;
+    return statPath(path, st) && st.isFolder() && st.uid == ::getuid();
 }
 
 QByteArray uidText()
@@ -106,13 +106,13 @@ QByteArray topDirOf(const QByteArray &folder)
     if (!::realpath(folder.constData(), resolved))
         return {};
     QByteArray current(resolved);
-    struct stat st;
-    if (::stat(current.constData(), &st) != 0)
+    NodeStat st;
+    if (!statFollow(current, st))
         return {};
-    const dev_t device = st.st_dev;
+    const std::uint64_t device = st.device;
     while (current != "/") {
         const QByteArray up = parentOf(current);
-        if (::stat(up.constData(), &st) != 0 || st.st_dev != device)
+        if (!statFollow(up, st) || st.device != device)
             break;
         current = up;
     }
@@ -123,8 +123,8 @@ QByteArray topDirOf(const QByteArray &folder)
 QByteArray topDirTrash(const QByteArray &topDir, bool create, int *error)
 {
     const QByteArray shared = joinPath(topDir, ".Trash");
-    struct stat st;
-    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    NodeStat st;
+    if (statPath(shared, st) && st.isFolder() && (st.mode & S_ISVTX)) {
         const QByteArray mine = joinPath(shared, uidText());
         if ((create ? ensureFolder(mine, kPrivateFolder) : true) && isOwnFolder(mine))
             return mine;
@@ -164,8 +164,8 @@ QByteArray reserveName(int infoFd, int filesFd, const QByteArray &wanted, Fd &in
     QByteArray base = wanted.left(NAME_MAX - 10 - 8);
     for (int n = 1; n < 100000; ++n) {
         const QByteArray name = n == 1 ? base : base + '.' + QByteArray::number(n);
-        struct stat st;
-        if (::fstatat(filesFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        NodeStat st;
+        if (statAt(filesFd, name.constData(), st))
             continue;
         const QByteArray info = name + ".trashinfo";
         infoFile.reset(::openat(infoFd, info.constData(),
@@ -226,16 +226,16 @@ QByteArray trashFolderFor(const QByteArray &path, QString *error)
 {
     int err = 0;
     const QByteArray item = absoluteClean(path);
-    struct stat itemStat;
-    if (item.isEmpty() || ::lstat(item.constData(), &itemStat) != 0) {
+    NodeStat itemStat;
+    if (item.isEmpty() || !statPath(item, itemStat)) {
         if (error)
             *error = failure(path, errorText(item.isEmpty() ? ENOENT : errno));
         return {};
     }
     QByteArray trash;
-    struct stat dataStat;
+    NodeStat dataStat;
     const QByteArray home = homeTrashCreated(&err);
-    if (!home.isEmpty() && ::stat(home.constData(), &dataStat) == 0 && dataStat.st_dev == itemStat.st_dev) {
+    if (!home.isEmpty() && statFollow(home, dataStat) && dataStat.device == itemStat.device) {
         trash = home;
     } else {
         const QByteArray top = topDirOf(parentOf(item));
@@ -299,12 +299,12 @@ QString moveToTrashNative(const QByteArray &path)
                                + '\n';
     if (!writeAll(infoFile.get(), content) || ::close(infoFile.release()) != 0) {
         err = errno;
-        ::unlinkat(infoDir.get(), infoName.constData(), 0);
+        removeFileAt(infoDir.get(), infoName.constData());
         return failure(path, errorText(err));
     }
     err = renameNoReplace(item, filesDir.get(), name);
     if (err != 0) {
-        ::unlinkat(infoDir.get(), infoName.constData(), 0);
+        removeFileAt(infoDir.get(), infoName.constData());
         return failure(path, errorText(err));
     }
     return {};
@@ -313,15 +313,14 @@ QString moveToTrashNative(const QByteArray &path)
 QList<QByteArray> trashFolders()
 {
     QList<QByteArray> folders;
-    QSet<QPair<dev_t, ino_t>> seen;
+    QSet<QPair<std::uint64_t, std::uint64_t>> seen;
     const auto add = [&](const QByteArray &folder) {
-        struct stat st;
-        if (folder.isEmpty() || ::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-            || st.st_uid != ::getuid())
+        NodeStat st;
+        if (folder.isEmpty() || !statPath(folder, st) || !st.isFolder() || st.uid != ::getuid())
             return;
-        if (seen.contains({st.st_dev, st.st_ino}))
+        if (seen.contains({st.device, st.inode}))
             return;
-        seen.insert({st.st_dev, st.st_ino});
+        seen.insert({st.device, st.inode});
         folders.append(folder);
     };
     add(homeTrashFolder());
@@ -332,9 +331,8 @@ QList<QByteArray> trashFolders()
             continue;
         const QByteArray top = nativePath(mp);
         const QByteArray shared = joinPath(joinPath(top, ".Trash"), uidText());
-        struct stat st;
-        if (::lstat(joinPath(top, ".Trash").constData(), &st) == 0 && S_ISDIR(st.st_mode)
-            && (st.st_mode & S_ISVTX))
+        NodeStat st;
+        if (statPath(joinPath(top, ".Trash"), st) && st.isFolder() && (st.mode & S_ISVTX))
             add(shared);
         add(joinPath(top, ".Trash-" + uidText()));
     }
@@ -423,7 +421,7 @@ void writeSizeCache(const QByteArray &trash, const SizeCache &cache)
         return;
     if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0
         || ::rename(temp.constData(), joinPath(trash, "directorysizes").constData()) != 0)
-        ::unlink(temp.constData());
+        removeFileAt(kWorkingFolder, temp.constData());
 }
 
 qint64 folderUsage(int filesDir, const QByteArray &name)
@@ -431,8 +429,8 @@ qint64 folderUsage(int filesDir, const QByteArray &name)
     Fd fd(openDirAt(filesDir, name.constData()));
     if (!fd.isValid())
         return 0;
-    struct stat self;
-    const qint64 own = ::fstat(fd.get(), &self) == 0 ? qint64(self.st_blocks) * 512 : 0;
+    NodeStat self;
+    const qint64 own = statOf(fd.get(), self) ? self.blocks * 512 : 0;
     const std::atomic<bool> noCancel{false};
     return own + measureTreeAt(fd.get(), noCancel, 1).usage;
 }
@@ -459,15 +457,15 @@ QList<TrashEntry> entriesOf(const QByteArray &trash, SizeCache *cache)
             if (!home && !info.path.isEmpty() && !info.path.startsWith('/'))
                 entry.originalPath = joinPath(top, info.path);
             entry.deletionDate = info.date;
-            EntryInfo st;
+            NodeStat st;
             entry.hasContent = filesDir.isValid() && statAt(filesDir.get(), entry.fileName.constData(), st);
-            entry.isFolder = entry.hasContent && st.isDir();
+            entry.isFolder = entry.hasContent && st.isFolder();
             if (entry.hasContent && !entry.isFolder) {
                 entry.size = st.size;
             } else if (entry.isFolder && cache) {
-                EntryInfo infoStat;
+                NodeStat infoStat;
                 statAt(infoDir.get(), e.name.constData(), infoStat);
-                const qint64 infoTime = infoStat.mtimeNs / 1000000000LL;
+                const qint64 infoTime = infoStat.mtimeNs() / 1000000000LL;
                 const QByteArray key = entry.fileName.toPercentEncoding("/");
                 const auto hit = cache->sizes.constFind(key);
                 if (hit != cache->sizes.cend() && hit->second == infoTime) {
@@ -492,9 +490,9 @@ QList<TrashEntry> entriesOf(const QByteArray &trash, SizeCache *cache)
             entry.trashFolder = trash;
             entry.fileName = e.name;
             entry.hasInfo = false;
-            EntryInfo st;
+            NodeStat st;
             if (statAt(filesDir.get(), e.name.constData(), st)) {
-                entry.isFolder = st.isDir();
+                entry.isFolder = st.isFolder();
                 if (!entry.isFolder)
                     entry.size = st.size;
                 else if (cache)
@@ -549,18 +547,18 @@ qint64 trashSize(const QList<QByteArray> &folders)
 
 QString removeTreeAt(int dirfd, const QByteArray &name, const QByteArray &pathForMessages)
 {
-    struct stat st;
-    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    NodeStat st;
+    if (!statAt(dirfd, name.constData(), st))
         return errno == ENOENT ? QString() : failure(pathForMessages, errorText(errno));
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(dirfd, name.constData(), 0) != 0 && errno != ENOENT)
+    if (!st.isFolder()) {
+        if (!removeFileAt(dirfd, name.constData()) && errno != ENOENT)
             return QStringLiteral("Impossible de supprimer « %1 » : %2")
                 .arg(displayName(pathForMessages), errorText(errno));
         return {};
     }
-    const bool own = st.st_uid == ::getuid();
-    if (own && (st.st_mode & 0700) != 0700)
-        ::fchmodat(dirfd, name.constData(), (st.st_mode & 07777) | 0700, 0);
+    const bool own = st.uid == ::getuid();
+    if (own && (st.mode & 0700) != 0700)
+        ::fchmodat(dirfd, name.constData(), (st.mode & 07777) | 0700, 0);
     Fd fd(openDirAt(dirfd, name.constData()));
     if (!fd.isValid())
         return QStringLiteral("Impossible de supprimer « %1 » : %2")
@@ -579,7 +577,7 @@ QString removeTreeAt(int dirfd, const QByteArray &name, const QByteArray &pathFo
         }
     }
     fd.reset();
-    if (::unlinkat(dirfd, name.constData(), AT_REMOVEDIR) != 0 && firstError.isEmpty())
+    if (!removeFolderAt(dirfd, name.constData()) && firstError.isEmpty())
         firstError = QStringLiteral("Impossible de supprimer « %1 » : %2")
                          .arg(displayName(pathForMessages), errorText(errno));
     return firstError;
@@ -596,7 +594,7 @@ QString removeTrashEntry(const TrashEntry &entry)
     }
     if (entry.hasInfo) {
         const QByteArray info = joinPath(joinPath(entry.trashFolder, "info"), entry.fileName + ".trashinfo");
-        if (::unlink(info.constData()) != 0 && errno != ENOENT)
+        if (!removeFileAt(kWorkingFolder, info.constData()) && errno != ENOENT)
             return QStringLiteral("Impossible de supprimer « %1 » : %2")
                 .arg(displayName(info), errorText(errno));
     }

@@ -17,7 +17,7 @@
 namespace {
 
 using rv::platform::Fd;
-using rv::platform::ScanType;
+using rv::platform::NodeKind;
 
 // Descriptors a worker keeps open along its path; deeper folders are reopened by name from
 // the nearest open one when the walk comes back to them.
@@ -59,12 +59,12 @@ qint64 msOfNs(qint64 ns)
     return ns >= 0 ? ns / 1000000 : -((-ns + 999999) / 1000000);
 }
 
-SearchHit::Kind kindOf(ScanType type)
+SearchHit::Kind kindOf(NodeKind type)
 {
     switch (type) {
-    case ScanType::Folder: return SearchHit::Folder;
-    case ScanType::File: return SearchHit::File;
-    case ScanType::Link: return SearchHit::Link;
+    case NodeKind::Folder: return SearchHit::Folder;
+    case NodeKind::File: return SearchHit::File;
+    case NodeKind::Link: return SearchHit::Link;
     default: return SearchHit::Other;
     }
 }
@@ -154,9 +154,9 @@ struct FileSearchEngine::Run
         if (accessed.active)
             detailWants |= rv::platform::DetailAccess;
         needStat = created.active || written.active || accessed.active || o.MinFileSize > 0 || o.MaxFileSize >= 0;
-        rv::platform::EntryInfo trash;
+        rv::platform::NodeStat trash;
         if (rv::platform::statPath(QFile::encodeName(rv::platform::dataHome() + QStringLiteral("/Trash")), trash)
-            && trash.isDir()) {
+            && trash.isFolder()) {
             hasHomeTrash = true;
             homeTrashDev = trash.device;
             homeTrashIno = trash.inode;
@@ -207,7 +207,7 @@ private:
     void loadHiddenList(int fd);
     void examine(Frame &frame);
     bool isTrash(int fd, const char *name, size_t length, quint64 ino, bool &topKnown, bool &isTop);
-    bool record(int fd, const QByteArray &folder, const char *name, size_t length, ScanType type);
+    bool record(int fd, const QByteArray &folder, const char *name, size_t length, NodeKind type);
     void maybeHandover(const QByteArray &folder, const char *name, size_t length);
     int ensureOpen(size_t index);
     void noteOpened(size_t keep);
@@ -246,7 +246,7 @@ void Walker::loadHiddenList(int fd)
 bool Walker::isTrash(int fd, const char *name, size_t length, quint64 ino, bool &topKnown, bool &isTop)
 {
     if (length == 5 && r.hasHomeTrash && ino == r.homeTrashIno && std::memcmp(name, "Trash", 5) == 0) {
-        rv::platform::EntryInfo info;
+        rv::platform::NodeStat info;
         return rv::platform::statAt(fd, name, info) && info.device == r.homeTrashDev
                && info.inode == r.homeTrashIno;
     }
@@ -259,9 +259,9 @@ bool Walker::isTrash(int fd, const char *name, size_t length, quint64 ino, bool 
     return isTop;
 }
 
-bool Walker::record(int fd, const QByteArray &folder, const char *name, size_t length, ScanType type)
+bool Walker::record(int fd, const QByteArray &folder, const char *name, size_t length, NodeKind type)
 {
-    const bool isDir = type == ScanType::Folder;
+    const bool isDir = type == NodeKind::Folder;
     if (!r.needStat) {
         SearchHit hit;
         hit.folder = folder;
@@ -359,10 +359,14 @@ void Walker::examine(Frame &frame)
         if (r.cancel.load(std::memory_order_relaxed))
             break;
         ++examined;
-        ScanType type = entry.type;
-        if (type == ScanType::Unknown && !rv::platform::typeAt(fd, name, type))
-            continue;
-        const bool isDir = type == ScanType::Folder;
+        NodeKind type = entry.type;
+        if (type == NodeKind::Unknown) {
+            rv::platform::NodeStat st;
+            if (!rv::platform::statAt(fd, name, st))
+                continue;
+            type = st.kind;
+        }
+        const bool isDir = type == NodeKind::Folder;
         if (isDir && isTrash(fd, name, length, entry.inode, topKnown, isTop))
             continue;
         if (!isDir)

@@ -40,15 +40,15 @@ void TShredder::removeLeftoverWipeFolders(const pf::Fd &dir, const QByteArray &d
     QList<pf::FolderEntry> entries;
     pf::listFolder(dir, entries);
     for (const pf::FolderEntry &e : std::as_const(entries)) {
-        if (e.type != pf::EntryType::Folder || !isWipeFolderName(e.name))
+        if (e.type != pf::NodeKind::Folder || !isWipeFolderName(e.name))
             continue;
-        const pf::Fd folder = pf::openFolderAt(dir, e.name);
+        const pf::Fd folder(pf::openDirAt(dir.get(), e.name.constData()));
         QList<pf::FolderEntry> fillers;
         if (!folder.isValid() || !pf::listFolder(folder, fillers))
             continue;
         bool onlyFillers = true;
         for (const pf::FolderEntry &f : std::as_const(fillers))
-            onlyFillers = onlyFillers && f.type == pf::EntryType::File && isFillerName(f.name);
+            onlyFillers = onlyFillers && f.type == pf::NodeKind::File && isFillerName(f.name);
         if (onlyFillers)
             renameAndRemoveAt(dir, dirPath, e.name);
     }
@@ -95,24 +95,27 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const QString &path, bool silen
         return soFailed;
     }
     const QByteArray rootPath = QFile::encodeName(volume.mountPoint);
-    const pf::Fd root = pf::openFolder(rootPath);
+    const pf::Fd root(pf::openDirAt(pf::kWorkingFolder, rootPath.constData()));
 
     // The work folder goes at the volume's root; when that is not writable for this user,
     // into the chosen folder if it lies on the same volume.
     pf::Fd place;
     QByteArray placePath;
     if (root.isValid() && pf::canWriteFolder(root)) {
-        place = pf::openFolder(rootPath);
+        place = pf::Fd(pf::openDirAt(pf::kWorkingFolder, rootPath.constData()));
         placePath = rootPath;
     } else {
         QByteArray chosen = QFile::encodeName(path);
-        pf::Fd folder = pf::openFolder(chosen);
+        pf::Fd folder(pf::openDirAt(pf::kWorkingFolder, chosen.constData()));
         if (!folder.isValid()) {   // a file was chosen: its folder
             chosen = QFile::encodeName(QString(path).section(QLatin1Char('/'), 0, -2));
-            folder = pf::openFolder(chosen.isEmpty() ? QByteArray("/") : chosen);
+            const QByteArray parent = chosen.isEmpty() ? QByteArray("/") : chosen;
+            folder = pf::Fd(pf::openDirAt(pf::kWorkingFolder, parent.constData()));
         }
+        pf::NodeStat folderStat, rootStat;
         if (folder.isValid() && pf::canWriteFolder(folder) && root.isValid()
-            && pf::entryInfo(folder).device == pf::entryInfo(root).device) {
+            && pf::statOf(folder.get(), folderStat) && pf::statOf(root.get(), rootStat)
+            && folderStat.device == rootStat.device) {
             place = std::move(folder);
             placePath = chosen;
         }
@@ -124,9 +127,9 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const QString &path, bool silen
         removeLeftoverWipeFolders(place, placePath);
         for (int attempt = 0; attempt < 20 && !work.isValid(); ++attempt) {
             const QByteArray name = "~STUfree" + QByteArray::number(m_random.draw(10000)) + ".tmp";
-            if (pf::makeFolderAt(place, name)) {
+            if (pf::makePrivateFolderAt(place.get(), name.constData())) {
                 workName = name;
-                work = pf::openFolderAt(place, name);
+                work = pf::Fd(pf::openDirAt(place.get(), name.constData()));
             } else if (pf::lastError() != EEXIST) {
                 break;
             }

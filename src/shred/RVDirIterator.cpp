@@ -64,12 +64,12 @@ void TRVDirIterator::pushListing(const QString &dir)
 {
     Level level;
     level.parentDir = dir;
-    const pf::Fd fd = pf::openFolder(QFile::encodeName(dir));
+    const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, QFile::encodeName(dir).constData()));
     QList<pf::FolderEntry> entries;
     if (fd.isValid())
         pf::listFolder(fd, entries);
     for (const pf::FolderEntry &e : entries) {
-        if (e.type != pf::EntryType::Folder)
+        if (e.type != pf::NodeKind::Folder)
             continue;
         if (!m_includeHidden && e.name.startsWith('.'))
             continue;

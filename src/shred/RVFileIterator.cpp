@@ -46,12 +46,12 @@ void TRVFileIterator::readFolder(const QString &dir)
     currDir = dir;
     if (dir.isEmpty())
         return;
-    const pf::Fd fd = pf::openFolder(QFile::encodeName(dir));
+    const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, QFile::encodeName(dir).constData()));
     QList<pf::FolderEntry> entries;
     if (fd.isValid())
         pf::listFolder(fd, entries);
     for (const pf::FolderEntry &e : entries) {
-        if (e.type == pf::EntryType::Folder && !FIncludeDirNames)
+        if (e.type == pf::NodeKind::Folder && !FIncludeDirNames)
             continue;
         const QString name = QFile::decodeName(e.name);
         if (matchesMask(name, FFileMask))

@@ -197,7 +197,8 @@ QByteArray TShredder::RandomLookalikeName(const pf::Fd &folder, const QByteArray
             }
             drawn[i] = char('A' + m_random.draw(26));
         }
-        if (pf::entryInfoAt(folder, drawn).type == pf::EntryType::Missing)
+        pf::NodeStat st;
+        if (!pf::statAt(folder.get(), drawn.constData(), st))
             return drawn;
         if (++collisions >= 5)
             return QByteArray();
@@ -220,20 +221,24 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
 {
     const QByteArray original = shredJoin(dirPath, name);
     const QByteArray lookalike = RandomLookalikeName(dir, name);
-    if (!lookalike.isEmpty() && pf::renameNoReplace(dir, name, lookalike))
+    if (!lookalike.isEmpty()
+        && pf::renameNoReplaceAt(dir.get(), name.constData(), lookalike.constData()))
         name = lookalike;
 
     QByteArray candidate = name;
     for (char c = 'a'; c <= 'z'; ++c) {
-        if (pf::entryInfoAt(dir, QByteArray(1, c)).type == pf::EntryType::Missing) {
+        pf::NodeStat st;
+        if (!pf::statAt(dir.get(), QByteArray(1, c).constData(), st)) {
             candidate = QByteArray(1, c);
             break;
         }
     }
     const QByteArray longOne = longName(dirPath, pf::filesystemFacts(dir).nameMax);
     QByteArray final = name;
-    if (pf::renameNoReplace(dir, name, longOne))
-        final = pf::renameNoReplace(dir, longOne, candidate) ? candidate : longOne;
+    if (pf::renameNoReplaceAt(dir.get(), name.constData(), longOne.constData()))
+        final = pf::renameNoReplaceAt(dir.get(), longOne.constData(), candidate.constData())
+                    ? candidate
+                    : longOne;
 
     const auto leftAs = [&](const QString &why) {
         QString reason = why;
@@ -242,18 +247,19 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
         addFailure(original, reason);
     };
 
-    switch (pf::entryInfoAt(dir, final).type) {
-    case pf::EntryType::Missing:
+    pf::NodeStat finalStat;
+    if (!pf::statAt(dir.get(), final.constData(), finalStat))
         return true;
-    case pf::EntryType::Folder: {
+    switch (finalStat.kind) {
+    case pf::NodeKind::Folder: {
         bool emptied = true;
-        const pf::Fd sub = pf::openFolderAt(dir, final);
+        const pf::Fd sub(pf::openDirAt(dir.get(), final.constData()));
         QList<pf::FolderEntry> entries;
         if (sub.isValid())
             pf::listFolder(sub, entries);
         for (const pf::FolderEntry &e : std::as_const(entries))
             emptied = renameAndRemoveAt(sub, shredJoin(dirPath, final), e.name) && emptied;
-        if (pf::removeFolderAt(dir, final))
+        if (pf::removeFolderAt(dir.get(), final.constData()))
             return true;
         // A folder whose entries stayed is explained by them, unless it moved: then the
         // user must learn where to find them.
@@ -261,7 +267,7 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
             leftAs(pf::errorText());
         return false;
     }
-    case pf::EntryType::File: {
+    case pf::NodeKind::File: {
         bool direct = false;
         pf::Fd fd = pf::openRegularForWrite(dir, final, &direct);
         if (fd.isValid()) {
@@ -271,13 +277,15 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
         }
         break;
     }
-    case pf::EntryType::Link:
+    case pf::NodeKind::Link:
         pf::setTimesAt(dir, final, shredEpochSeconds());
         break;
-    case pf::EntryType::Other:
+    case pf::NodeKind::Socket:
+    case pf::NodeKind::Other:
+    case pf::NodeKind::Unknown:
         break;
     }
-    if (pf::removeFileAt(dir, final))
+    if (pf::removeFileAt(dir.get(), final.constData()))
         return true;
     leftAs(pf::errorText());
     return false;
@@ -292,16 +300,16 @@ TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPat
     TShredOutcome outcome = soDone;
     QString reason;
 
-    pf::makeOwnerWritable(dir, name, pf::EntryType::File);
+    pf::makeOwnerWritable(dir, name, pf::NodeKind::File);
     bool direct = m_directIO;
     pf::Fd fd = pf::openRegularForWrite(dir, name, &direct);
     if (!fd.isValid()) {
         outcome = soFailed;
         reason = pf::errorText();
     } else {
-        const pf::FileAtInfo info = pf::entryInfo(fd);
+        pf::NodeStat info;
         // The passes cover the slack up to the end of the last block too.
-        const qint64 rounded = info.type == pf::EntryType::File
+        const qint64 rounded = pf::statOf(fd.get(), info) && info.isFile()
                                    ? (info.size + cluster - 1) / cluster * cluster
                                    : 0;
         const qint64 blockSize = qMax(1, IntFileBufferSize);
@@ -372,14 +380,15 @@ TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPat
 void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QByteArray &name,
                           bool silent)
 {
-    const pf::EntryType type = pf::entryInfoAt(dir, name).type;
+    pf::NodeStat st;
+    if (!pf::statAt(dir.get(), name.constData(), st))
+        return;
+    const pf::NodeKind type = st.kind;
     const QByteArray path = shredJoin(dirPath, name);
     switch (type) {
-    case pf::EntryType::Missing:
-        return;
-    case pf::EntryType::Folder: {
+    case pf::NodeKind::Folder: {
         pf::makeOwnerWritable(dir, name, type);
-        const pf::Fd folder = pf::openFolderAt(dir, name);
+        const pf::Fd folder(pf::openDirAt(dir.get(), name.constData()));
         if (!folder.isValid()) {
             addFailure(path, pf::errorText());
             return;
@@ -391,11 +400,13 @@ void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QB
             removeFoldersBelow(dir, dirPath, name);
         return;
     }
-    case pf::EntryType::File:
+    case pf::NodeKind::File:
         overwriteAt(dir, dirPath, name, silent, false);
         return;
-    case pf::EntryType::Link:
-    case pf::EntryType::Other:
+    case pf::NodeKind::Link:
+    case pf::NodeKind::Socket:
+    case pf::NodeKind::Other:
+    case pf::NodeKind::Unknown:
         renameAndRemoveAt(dir, dirPath, name);
         return;
     }
@@ -410,16 +421,16 @@ void TShredder::shredFilesBelow(const pf::Fd &folder, const QByteArray &path, bo
     for (const pf::FolderEntry &e : std::as_const(entries)) {
         if (isCancelled())
             return;
-        if (e.type != pf::EntryType::Folder)
+        if (e.type != pf::NodeKind::Folder)
             destroyAt(folder, path, e.name, silent);
     }
     for (const pf::FolderEntry &e : std::as_const(entries)) {
         if (isCancelled())
             return;
-        if (e.type != pf::EntryType::Folder)
+        if (e.type != pf::NodeKind::Folder)
             continue;
         pf::makeOwnerWritable(folder, e.name, e.type);
-        const pf::Fd sub = pf::openFolderAt(folder, e.name);
+        const pf::Fd sub(pf::openDirAt(folder.get(), e.name.constData()));
         if (!sub.isValid()) {
             addFailure(shredJoin(path, e.name), pf::errorText());
             continue;
@@ -433,12 +444,12 @@ void TShredder::removeFoldersBelow(const pf::Fd &parent, const QByteArray &paren
 {
     // Deepest first, the starting folder last.
     const QByteArray path = shredJoin(parentPath, name);
-    const pf::Fd folder = pf::openFolderAt(parent, name);
+    const pf::Fd folder(pf::openDirAt(parent.get(), name.constData()));
     if (folder.isValid()) {
         QList<pf::FolderEntry> entries;
         pf::listFolder(folder, entries);
         for (const pf::FolderEntry &e : std::as_const(entries)) {
-            if (e.type == pf::EntryType::Folder)
+            if (e.type == pf::NodeKind::Folder)
                 removeFoldersBelow(folder, path, e.name);
         }
     }
@@ -456,7 +467,7 @@ void TShredder::DestroyFileOrDir(const QByteArray &itemname, bool silent)
     splitPath(itemname, folder, name);
     if (!isWalkableName(name))
         return;
-    const pf::Fd dir = pf::openFolder(folder);
+    const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid()) {
         if (pf::lastError() != ENOENT)
             addFailure(itemname, pf::errorText());
@@ -469,7 +480,7 @@ TShredOutcome TShredder::OverwriteFilePasses(const QString &filename, bool silen
 {
     QByteArray folder, name;
     splitPath(QFile::encodeName(filename), folder, name);
-    const pf::Fd dir = pf::openFolder(folder);
+    const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid() || !isWalkableName(name)) {
         FLastIntShredResult = soFailed;
         return soFailed;
@@ -481,7 +492,7 @@ bool TShredder::RenameAndRemove(const QString &path)
 {
     QByteArray folder, name;
     splitPath(QFile::encodeName(path), folder, name);
-    const pf::Fd dir = pf::openFolder(folder);
+    const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid() || !isWalkableName(name))
         return false;
     return renameAndRemoveAt(dir, folder, name);
@@ -491,9 +502,10 @@ void TShredder::ShredFolderTree(const QString &folder, bool silent)
 {
     QByteArray parent, name;
     splitPath(QFile::encodeName(folder), parent, name);
-    const pf::Fd dir = pf::openFolder(parent);
+    const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, parent.constData()));
+    pf::NodeStat st;
     if (!dir.isValid() || !isWalkableName(name)
-        || pf::entryInfoAt(dir, name).type != pf::EntryType::Folder)
+        || !pf::statAt(dir.get(), name.constData(), st) || !st.isFolder())
         return;
     destroyAt(dir, parent, name, silent);
 }

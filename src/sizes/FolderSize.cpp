@@ -35,10 +35,10 @@ FolderSizeResult shallowSize(const QByteArray &path)
     DirReader reader(fd.get());
     const char *name = nullptr;
     unsigned char type = 0;
-    EntryInfo info;
+    NodeStat info;
     while (reader.nextRaw(name, type)) {
         ++result.entries;
-        if (statAt(fd.get(), name, info) && !info.isDir())
+        if (statAt(fd.get(), name, info) && !info.isFolder())
             result.bytes += info.size;
     }
     return result;
@@ -68,7 +68,7 @@ qint64 FolderSize(const QString &path, bool recursive)
 
 qint64 FileSizeOf(const QString &path)
 {
-    EntryInfo info;
+    NodeStat info;
     if (path.isEmpty() || !statPath(nativePath(path), info))
         return -1;
     return info.size;

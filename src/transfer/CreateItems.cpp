@@ -39,7 +39,7 @@ QString freeItemName(const QString &folder, const QString &name, bool isFolder)
     for (int n = 1; n < kMaxNumber; ++n) {
         const QString candidate = numberedName(name, isFolder, n);
         rv::platform::NodeStat st;
-        if (!rv::platform::nodeStatPath(inFolder(folder, candidate), st))
+        if (!rv::platform::statPath(inFolder(folder, candidate), st))
             return candidate;
     }
     return name;
@@ -82,7 +82,7 @@ CreatedItem createNewDocument(const QString &folder, const QString &templatePath
         if (const int closeError = rv::platform::closeChecked(fd); error == 0)
             error = closeError;
         if (error != 0) {
-            rv::platform::unlinkPath(native);
+            rv::platform::removeFileAt(rv::platform::kWorkingFolder, native.constData());
             return {{}, errorText(error)};
         }
         return {path, {}};

@@ -35,7 +35,7 @@ public:
     bool add(const QByteArray &path, const QByteArray &entry)
     {
         NodeStat st;
-        if (!nodeStatPath(path, st))
+        if (!statPath(path, st))
             return failSystem(path, errno);
         if (st.isFile())
             return addFile(path, entry, st);

@@ -35,13 +35,13 @@ void runThen(Body body, After after)
 bool pathExists(const QString &path)
 {
     rv::platform::NodeStat st;
-    return rv::platform::nodeStatPath(QFile::encodeName(path), st);
+    return rv::platform::statPath(QFile::encodeName(path), st);
 }
 
 bool isFolder(const QString &path)
 {
     rv::platform::NodeStat st;
-    return rv::platform::nodeStatPath(QFile::encodeName(path), st) && st.isFolder();
+    return rv::platform::statPath(QFile::encodeName(path), st) && st.isFolder();
 }
 
 QString withSlash(const QString &folder)

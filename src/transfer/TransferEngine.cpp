@@ -190,7 +190,7 @@ struct TTransferEngine::Run::Pending
             ok = false;
         } else {
             for (const QByteArray &name : names) {
-                if (!unlinkFileAt(srcDir, name.constData())) {
+                if (!removeFileAt(srcDir, name.constData())) {
                     run.fail(childPath(srcPath, name), errno);
                     ok = false;
                 }
@@ -225,7 +225,7 @@ void TTransferEngine::Run::count(int parentFd, const QByteArray &name, const Nod
         return;   // the copy meets the same error and reports it
     for (const QByteArray &child : names) {
         NodeStat cst;
-        if (nodeStatAt(dir.get(), child.constData(), cst))
+        if (statAt(dir.get(), child.constData(), cst))
             count(dir.get(), child, cst, childPath(path, child));
     }
 }
@@ -244,7 +244,7 @@ bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const N
     if (st.isFolder()) {
         if (!copyFolder(srcDir, name, st, dstDir, existing != nullptr, path, move))
             return false;
-        if (move && !unlinkFolderAt(srcDir, name.constData())) {
+        if (move && !removeFolderAt(srcDir, name.constData())) {
             fail(path, errno);
             return false;
         }
@@ -311,12 +311,12 @@ bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dst
         for (const QByteArray &child : names) {
             const QByteArray sub = childPath(path, child);
             NodeStat cst, dstSt;
-            if (!nodeStatAt(src.get(), child.constData(), cst)) {
+            if (!statAt(src.get(), child.constData(), cst)) {
                 fail(sub, errno);
                 ok = false;
                 continue;
             }
-            const bool exists = nodeStatAt(dst.get(), child.constData(), dstSt);
+            const bool exists = statAt(dst.get(), child.constData(), dstSt);
             if (!moveEntry(src.get(), child, cst, dst.get(), exists ? &dstSt : nullptr, sub,
                            pending))
                 ok = false;
@@ -327,7 +327,7 @@ bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dst
     }
     if (!ok || cancelled())
         return false;
-    if (!unlinkFolderAt(srcDir, name.constData())) {
+    if (!removeFolderAt(srcDir, name.constData())) {
         fail(path, errno);
         return false;
     }
@@ -365,13 +365,13 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
         for (const QByteArray &child : names) {
             const QByteArray sub = childPath(path, child);
             NodeStat cst, dstSt;
-            if (!nodeStatAt(src.get(), child.constData(), cst)) {
+            if (!statAt(src.get(), child.constData(), cst)) {
                 fail(sub, errno);
                 ok = false;
                 continue;
             }
             // A folder we just made holds nothing yet: no need to look.
-            const bool childExists = exists && nodeStatAt(dst.get(), child.constData(), dstSt);
+            const bool childExists = exists && statAt(dst.get(), child.constData(), dstSt);
             if (!copyEntry(src.get(), child, cst, dst.get(), childExists ? &dstSt : nullptr, sub,
                            move, pending))
                 ok = false;
@@ -443,7 +443,7 @@ bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const No
         && !renameAt(dstDir, writeName.constData(), dstDir, name.constData()))
         error = errno;
     if (error != 0) {
-        unlinkFileAt(dstDir, writeName.constData());
+        removeFileAt(dstDir, writeName.constData());
         if (error != ECANCELED)
             fail(path, error);
         return false;
@@ -508,7 +508,7 @@ bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const N
         && !renameAt(dstDir, writeName.constData(), dstDir, name.constData()))
         error = errno;
     if (error != 0) {
-        unlinkFileAt(dstDir, writeName.constData());
+        removeFileAt(dstDir, writeName.constData());
         fail(path, error);
         return false;
     }
@@ -530,25 +530,25 @@ TransferResult::Refusal TTransferEngine::checkPaste(const QList<QByteArray> &sou
 {
     const QByteArray resolved = canonicalPath(targetFolder);
     NodeStat targetSt;
-    if (resolved.isEmpty() || !nodeStatFollow(resolved, targetSt))
+    if (resolved.isEmpty() || !statFollow(resolved, targetSt))
         return TransferResult::Refusal::None;   // the paste itself reports the missing target
     for (const QByteArray &source : sources) {
         NodeStat st, parentSt;
         const SplitPath split = splitPath(source);
-        if (!nodeStatPath(source, st))
+        if (!statPath(source, st))
             continue;
         if (item)
             *item = source;
         if (split.name.isEmpty())
             return TransferResult::Refusal::IntoOwnSubfolder;   // the root holds every folder
-        if (nodeStatFollow(split.parent, parentSt) && parentSt.sameNode(targetSt))
+        if (statFollow(split.parent, parentSt) && parentSt.sameNode(targetSt))
             return TransferResult::Refusal::OntoItself;
         if (!st.isFolder())
             continue;
         // Walk up from the target: meeting the source folder means the target is inside it.
         for (QByteArray up = resolved;; up = splitPath(up).parent) {
             NodeStat upSt;
-            if (nodeStatFollow(up, upSt) && upSt.sameNode(st))
+            if (statFollow(up, upSt) && upSt.sameNode(st))
                 return TransferResult::Refusal::IntoOwnSubfolder;
             if (up == "/" || up.isEmpty() || up == ".")
                 break;
@@ -572,7 +572,7 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
     }
     Fd target(openDir(targetFolder));
     NodeStat targetSt;
-    if (!target.isValid() || !nodeStatOf(target.get(), targetSt)) {
+    if (!target.isValid() || !statOf(target.get(), targetSt)) {
         run.fail(targetFolder, errno);
         return run.result;
     }
@@ -588,7 +588,7 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
     std::vector<Item> items;
     for (const QByteArray &source : sources) {
         Item item{source, splitPath(source), {}};
-        if (!nodeStatPath(source, item.st)) {
+        if (!statPath(source, item.st)) {
             run.fail(source, errno);
             continue;
         }
@@ -612,7 +612,7 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
             continue;
         }
         NodeStat existing;
-        const bool exists = nodeStatAt(target.get(), item.split.name.constData(), existing);
+        const bool exists = statAt(target.get(), item.split.name.constData(), existing);
         Run::Pending pending(run, parent.get(), target.get(), item.split.parent);
         if (move)
             run.moveEntry(parent.get(), item.split.name, item.st, target.get(),

@@ -1,8 +1,10 @@
 // The directory reader and the tree walk: raw names, deep trees, links and totals.
 #include "DirReader.h"
+#include "FileAt.h"
 #include "TestEnv.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -45,6 +47,31 @@ private slots:
         QCOMPARE(reader.error(), 0);
         QCOMPARE(seen, QSet<QByteArray>(names.begin(), names.end()));
         QCOMPARE(displayName("caf\xe9"), QStringLiteral("caf\uFFFD"));
+    }
+
+    // listFolder gives each entry's kind, and a second listing of the same descriptor (the
+    // shredder lists a folder again after changing it) starts from the first entry.
+    void listFolderTwiceOnOneDescriptor()
+    {
+        QTemporaryDir dir;
+        Fd fd(openDir(nativePath(dir.path())));
+        QVERIFY(fd.isValid());
+        writeAt(fd.get(), "file", 1);
+        QVERIFY(::mkdirat(fd.get(), "sub", 0755) == 0);
+        QVERIFY(::symlinkat("sub", fd.get(), "link") == 0);
+        QVERIFY(::mkfifoat(fd.get(), "pipe", 0600) == 0);
+        const QMap<QByteArray, NodeKind> expected = {{"file", NodeKind::File},
+                                                     {"sub", NodeKind::Folder},
+                                                     {"link", NodeKind::Link},
+                                                     {"pipe", NodeKind::Other}};
+        for (int round = 0; round < 2; ++round) {
+            QList<FolderEntry> entries;
+            QVERIFY(listFolder(fd, entries));
+            QMap<QByteArray, NodeKind> seen;
+            for (const FolderEntry &e : entries)
+                seen.insert(e.name, e.type);
+            QCOMPARE(seen, expected);
+        }
     }
 
     // A chain far deeper than PATH_MAX and than the walk's own limit of open descriptors,
@@ -123,11 +150,11 @@ private slots:
                                         | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            EntryInfo info;
+            NodeStat info;
             QVERIFY(statPath(nativePath(it.next()), info));
             ++entries;
             usage += info.blocks * 512;
-            if (!info.isDir())
+            if (!info.isFolder())
                 bytes += info.size;
         }
         const std::atomic<bool> noCancel{false};

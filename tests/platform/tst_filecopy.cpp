@@ -81,7 +81,7 @@ private slots:
         writeFile(dir.get(), "src", data);
         Fd in(openFileForCopy(dir.get(), "src"));
         NodeStat st;
-        QVERIFY(nodeStatOf(in.get(), st));
+        QVERIFY(statOf(in.get(), st));
         ContentCopier copier;
         copier.setTargetDevice(st.device);
         QCOMPARE(copyInto(copier, in.get(), st.device, dir.get(), "dst", block), size);
@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(writeAll(writeEnd.get(), "through a pipe", 14), 0);
         }
         NodeStat pipeSt;
-        QVERIFY(nodeStatOf(readEnd.get(), pipeSt));
+        QVERIFY(statOf(readEnd.get(), pipeSt));
         ContentCopier copier;
         QCOMPARE(copyInto(copier, readEnd.get(), pipeSt.device, dir.get(), "fromPipe", 1 << 20),
                  qint64(14));
@@ -111,7 +111,7 @@ private slots:
         writeFile(dir.get(), "src", pattern(5000));
         Fd in(openFileForCopy(dir.get(), "src"));
         NodeStat st;
-        QVERIFY(nodeStatOf(in.get(), st));
+        QVERIFY(statOf(in.get(), st));
         QCOMPARE(copyInto(copier, in.get(), st.device, dir.get(), "fromFile", 1 << 20),
                  qint64(5000));
         QVERIFY(readAll(dir.get(), "fromFile") == pattern(5000));
@@ -139,14 +139,14 @@ private slots:
             {"fifo", NodeKind::Other}, {"sock", NodeKind::Socket}};
         for (const auto &[name, kind] : expected) {
             NodeStat st;
-            QVERIFY2(nodeStatAt(dir.get(), name, st), name);
+            QVERIFY2(statAt(dir.get(), name, st), name);
             QVERIFY2(st.kind == kind, name);
         }
         NodeStat followed;
-        QVERIFY(nodeStatFollow(root + "/link", followed));
+        QVERIFY(statFollow(root + "/link", followed));
         QVERIFY(followed.isFile());
         NodeStat missing;
-        QVERIFY(!nodeStatAt(dir.get(), "nothing", missing));
+        QVERIFY(!statAt(dir.get(), "nothing", missing));
         QCOMPARE(errno, ENOENT);
     }
 
@@ -161,7 +161,7 @@ private slots:
         const struct timespec far[2] = {{13569465600, 123456789}, {13569465601, 987654321}};
         QVERIFY(::utimensat(dir.get(), "src", far, 0) == 0);
         NodeStat src;
-        QVERIFY(nodeStatAt(dir.get(), "src", src));
+        QVERIFY(statAt(dir.get(), "src", src));
         if (src.mtimeSec != far[1].tv_sec)
             QSKIP("this filesystem does not keep dates after 2262");
 
@@ -170,7 +170,7 @@ private slots:
             QCOMPARE(copyAttributes(out.get(), src), 0);
         }
         NodeStat dst;
-        QVERIFY(nodeStatAt(dir.get(), "dst", dst));
+        QVERIFY(statAt(dir.get(), "dst", dst));
         QCOMPARE(dst.mode, src.mode);
         QCOMPARE(dst.mtimeSec, src.mtimeSec);
         QCOMPARE(dst.mtimeNsec, src.mtimeNsec);
@@ -181,15 +181,15 @@ private slots:
         writeFile(dir.get(), "target", "t");
         QVERIFY(::fchmodat(dir.get(), "target", 0600, 0) == 0);
         NodeStat before;
-        QVERIFY(nodeStatAt(dir.get(), "target", before));
+        QVERIFY(statAt(dir.get(), "target", before));
         QVERIFY(makeLinkAt("target", dir.get(), "link"));
         NodeStat asLink = src;
         asLink.kind = NodeKind::Link;
         asLink.mode = 0120777;
         QCOMPARE(copyAttributesAt(dir.get(), "link", asLink), 0);
         NodeStat link, after;
-        QVERIFY(nodeStatAt(dir.get(), "link", link));
-        QVERIFY(nodeStatAt(dir.get(), "target", after));
+        QVERIFY(statAt(dir.get(), "link", link));
+        QVERIFY(statAt(dir.get(), "target", after));
         QCOMPARE(link.mtimeSec, src.mtimeSec);
         QCOMPARE(link.mtimeNsec, src.mtimeNsec);
         QCOMPARE(after.mode, before.mode);
@@ -210,7 +210,7 @@ private slots:
         Fd dir(openDir(nativePath(tmp.path())));
         QVERIFY(makeLinkAt(target, dir.get(), "link"));
         NodeStat st;
-        QVERIFY(nodeStatAt(dir.get(), "link", st));
+        QVERIFY(statAt(dir.get(), "link", st));
         for (const qint64 hint : {st.size, qint64(0)}) {   // some filesystems give no size
             QByteArray read;
             QVERIFY(readLinkAt(dir.get(), "link", hint, read));
@@ -221,10 +221,10 @@ private slots:
 
         QVERIFY(::mkfifoat(dir.get(), "fifo", 0644) == 0);
         NodeStat fifo;
-        QVERIFY(nodeStatAt(dir.get(), "fifo", fifo));
+        QVERIFY(statAt(dir.get(), "fifo", fifo));
         QVERIFY(makeNodeAt(dir.get(), "fifo2", fifo));
         NodeStat made;
-        QVERIFY(nodeStatAt(dir.get(), "fifo2", made));
+        QVERIFY(statAt(dir.get(), "fifo2", made));
         QVERIFY(S_ISFIFO(made.mode));
         QCOMPARE(made.mode & 0077, 0u);   // private until its attributes are copied
     }

@@ -24,9 +24,9 @@ void writeAt(int dirfd, const char *name, const QByteArray &content)
     ::close(fd);
 }
 
-QMap<QByteArray, ScanType> scanned(const FolderScan &scan)
+QMap<QByteArray, NodeKind> scanned(const FolderScan &scan)
 {
-    QMap<QByteArray, ScanType> seen;
+    QMap<QByteArray, NodeKind> seen;
     for (const FolderScan::Entry &e : scan.entries()) {
         [&] { QCOMPARE(qsizetype(e.length), qsizetype(std::strlen(e.name))); }();
         seen.insert(QByteArray(e.name, qsizetype(e.length)), e.type);
@@ -53,27 +53,27 @@ private slots:
 
         FolderScan scan;
         QVERIFY(scan.read(fd.get()));
-        const QMap<QByteArray, ScanType> seen = scanned(scan);
+        const QMap<QByteArray, NodeKind> seen = scanned(scan);
         // tmpfs and ext4 fill in the type; a file system that does not leaves it Unknown,
-        // and typeAt() must then give the same answer.
-        const QMap<QByteArray, ScanType> expected = {
-            {"plain", ScanType::File}, {".hidden", ScanType::File}, {"x\xff\xfey", ScanType::File},
-            {"sub", ScanType::Folder}, {"link-to-folder", ScanType::Link}, {"pipe", ScanType::Other}};
+        // and statAt() must then give the same answer.
+        const QMap<QByteArray, NodeKind> expected = {
+            {"plain", NodeKind::File}, {".hidden", NodeKind::File}, {"x\xff\xfey", NodeKind::File},
+            {"sub", NodeKind::Folder}, {"link-to-folder", NodeKind::Link}, {"pipe", NodeKind::Other}};
         QCOMPARE(seen.keys(), expected.keys());
         for (auto it = expected.begin(); it != expected.end(); ++it) {
-            ScanType type = ScanType::Unknown;
-            QVERIFY(typeAt(fd.get(), it.key().constData(), type));
-            QCOMPARE(type, it.value());
-            if (seen.value(it.key()) != ScanType::Unknown)
+            NodeStat st;
+            QVERIFY(statAt(fd.get(), it.key().constData(), st));
+            QCOMPARE(st.kind, it.value());
+            if (seen.value(it.key()) != NodeKind::Unknown)
                 QCOMPARE(seen.value(it.key()), it.value());
         }
         for (const FolderScan::Entry &e : scan.entries()) {
-            EntryInfo info;
+            NodeStat info;
             QVERIFY(statAt(fd.get(), e.name, info));
             QCOMPARE(e.inode, quint64(info.inode));
         }
-        ScanType type;
-        QVERIFY(!typeAt(fd.get(), "missing", type));
+        NodeStat missing;
+        QVERIFY(!statAt(fd.get(), "missing", missing));
     }
 
     // A folder larger than the first buffer makes it grow while names are read; the names
@@ -99,7 +99,7 @@ private slots:
         FolderScan scan;
         QVERIFY(scan.read(large.get()));
         QCOMPARE(int(scan.entries().size()), count);
-        const QMap<QByteArray, ScanType> seen = scanned(scan);
+        const QMap<QByteArray, NodeKind> seen = scanned(scan);
         QCOMPARE(seen.size(), count);
         QVERIFY(seen.contains(QByteArray::number(0).rightJustified(100, '0')));
         QVERIFY(seen.contains(QByteArray::number(count - 1).rightJustified(100, '0')));
@@ -133,7 +133,7 @@ private slots:
 
         EntryDetails d;
         QVERIFY(detailsAt(fd.get(), "file", DetailAccess | DetailCreation, d));
-        QCOMPARE(d.type, ScanType::File);
+        QCOMPARE(d.type, NodeKind::File);
         QCOMPARE(d.size, qint64(1234));
         QCOMPARE(d.modifiedNs, (-86400LL * 400 - 1) * 1000000000 + 250000001);
         QCOMPARE(d.accessedNs, 86400LL * 3 * 1000000000 + 5);
@@ -149,7 +149,7 @@ private slots:
 
         EntryDetails link;
         QVERIFY(detailsAt(fd.get(), "link", DetailBasic, link));
-        QCOMPARE(link.type, ScanType::Link);
+        QCOMPARE(link.type, NodeKind::Link);
         QCOMPARE(link.size, qint64(4));   // the link's own size, not its target's
 
         QVERIFY(!detailsAt(fd.get(), "missing", DetailBasic, d));

@@ -36,7 +36,7 @@ QByteArray repeated(const QByteArray &pattern, qint64 size)
 
 qint64 blockSizeOf(const QString &path)
 {
-    const pf::Fd fd = pf::openFolder(QFile::encodeName(path));
+    const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, QFile::encodeName(path).constData()));
     return pf::filesystemFacts(fd).blockSize;
 }
 
@@ -203,7 +203,7 @@ void tst_Shredder::lookalikeNames()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, shape);
     QTemporaryDir dir;
-    const pf::Fd fd = pf::openFolder(QFile::encodeName(dir.path()));
+    const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, (QFile::encodeName(dir.path())).constData()));
     TShredder shredder;
     const QByteArray drawn = shredder.RandomLookalikeName(fd, name);
     QCOMPARE(drawn.size(), shape.size());
@@ -219,7 +219,7 @@ void tst_Shredder::lookalikeNames()
 void tst_Shredder::fiveCollisionsGiveUp()
 {
     QTemporaryDir dir;
-    const pf::Fd fd = pf::openFolder(QFile::encodeName(dir.path()));
+    const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, (QFile::encodeName(dir.path())).constData()));
     TShredder probe;
     probe.random().setSeed(777);
     QList<QByteArray> draws;
@@ -348,11 +348,11 @@ void tst_Shredder::nonUtf8AndDeepTree()
     QTemporaryDir dir;
     const QByteArray root = QFile::encodeName(dir.path()) + "/t";
     QVERIFY(::mkdir(root.constData(), 0700) == 0);
-    pf::Fd fd = pf::openFolder(root);
+    pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, root.constData()));
     const QByteArray level(200, 'd');
     for (int i = 0; i < 30; ++i) {   // 30 x 201 bytes: past the 4096-byte limit
-        QVERIFY(pf::makeFolderAt(fd, level));
-        fd = pf::openFolderAt(fd, level);
+        QVERIFY(pf::makePrivateFolderAt(fd.get(), level.constData()));
+        fd = pf::Fd(pf::openDirAt(fd.get(), level.constData()));
         QVERIFY(fd.isValid());
     }
     bool direct = false;

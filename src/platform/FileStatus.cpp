@@ -1,0 +1,181 @@
+#include "FileStatus.h"
+
+#include <cerrno>
+#include <cstring>
+#include <cstdio>   // renameat2
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rv::platform {
+
+static_assert(kWorkingFolder == AT_FDCWD);
+
+namespace {
+
+void fill(const struct stat &s, NodeStat &st)
+{
+    st.kind = kindOfMode(s.st_mode);
+    st.mode = s.st_mode;
+    st.size = s.st_size;
+    st.blocks = s.st_blocks;
+    st.uid = s.st_uid;
+    st.gid = s.st_gid;
+    st.device = s.st_dev;
+    st.inode = s.st_ino;
+    st.rdev = s.st_rdev;
+    st.links = s.st_nlink;
+    st.atimeSec = s.st_atim.tv_sec;
+    st.atimeNsec = s.st_atim.tv_nsec;
+    st.mtimeSec = s.st_mtim.tv_sec;
+    st.mtimeNsec = s.st_mtim.tv_nsec;
+    st.ctimeSec = s.st_ctim.tv_sec;
+    st.ctimeNsec = s.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+NodeKind kindOfMode(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return NodeKind::File;
+    if (S_ISDIR(mode))
+        return NodeKind::Folder;
+    if (S_ISLNK(mode))
+        return NodeKind::Link;
+    if (S_ISSOCK(mode))
+        return NodeKind::Socket;
+    return NodeKind::Other;
+}
+
+Fd &Fd::operator=(Fd &&other) noexcept
+{
+    if (this != &other)
+        reset(other.release());
+    return *this;
+}
+
+Fd::~Fd()
+{
+    reset();
+}
+
+int Fd::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void Fd::reset(int fd)
+{
+    if (m_fd >= 0) {
+        const int saved = errno;   // a close must not hide the error the caller looks at
+        ::close(m_fd);
+        errno = saved;
+    }
+    m_fd = fd;
+}
+
+bool statAt(int dir, const char *name, NodeStat &st)
+{
+    struct stat s;
+    if (::fstatat(dir, name, &s, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    fill(s, st);
+    return true;
+}
+
+bool statFollowAt(int dir, const char *name, NodeStat &st)
+{
+    struct stat s;
+    if (::fstatat(dir, name, &s, 0) != 0)
+        return false;
+    fill(s, st);
+    return true;
+}
+
+bool statOf(int fd, NodeStat &st)
+{
+    struct stat s;
+    if (::fstat(fd, &s) != 0)
+        return false;
+    fill(s, st);
+    return true;
+}
+
+bool isDirectory(const QByteArray &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target)
+{
+    // lstat's size with a byte to spare; some filesystems give no size for a link.
+    target.resize(sizeHint > 0 ? sizeHint + 1 : 4096);
+    const ssize_t n = ::readlinkat(dir, name, target.data(), size_t(target.size()));
+    if (n < 0)
+        return false;
+    target.truncate(n);
+    return true;
+}
+
+bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target)
+{
+    return readLinkAt(kWorkingFolder, path.constData(), sizeHint, target);
+}
+
+int openDirAt(int dir, const char *name)
+{
+    return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+}
+
+int openDir(const QByteArray &path)
+{
+    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+}
+
+bool renameAt(int fromDir, const char *from, int toDir, const char *to)
+{
+    return ::renameat(fromDir, from, toDir, to) == 0;
+}
+
+bool renameNoReplaceAt(int dir, const char *from, const char *to)
+{
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A hard link fails on an existing target, so link then unlink never replaces anything.
+    struct stat st;
+    if (::fstatat(dir, from, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        errno = ENOTSUP;
+        return false;
+    }
+    if (::linkat(dir, from, dir, to, 0) != 0)
+        return false;
+    return ::unlinkat(dir, from, 0) == 0;
+}
+
+bool removeFileAt(int dir, const char *name)
+{
+    return ::unlinkat(dir, name, 0) == 0;
+}
+
+bool removeFolderAt(int dir, const char *name)
+{
+    return ::unlinkat(dir, name, AT_REMOVEDIR) == 0;
+}
+
+bool makePrivateFolderAt(int dir, const char *name)
+{
+    return ::mkdirat(dir, name, 0700) == 0;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(::strerror(error));
+}
+
+} // namespace rv::platform
