@@ -83,6 +83,8 @@ int main(int argc, char **argv)
     rvtest::isolateUserFolders();
     RvApplication app(argc, argv);
     tst_ErrorLog tc;
-    return QTest::qExec(&tc, argc, argv);
+    const int result = QTest::qExec(&tc, argc, argv);
+    rvtest::removeSandbox();
+    return result;
 }
 #include "tst_errorlog.moc"

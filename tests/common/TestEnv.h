@@ -2,12 +2,14 @@
 // Every test executable starts through RV_TEST_MAIN: before Qt reads a single path, HOME and
 // the XDG folders point into a fresh temporary folder, so no test can reach the real user's
 // settings, trash, thumbnails or files, whether it runs under CTest or by hand.
+#include <QProcess>
 #include <QTemporaryDir>
 #if __has_include(<QApplication>)
 #include <QApplication>
 #endif
 #include <QtTest>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace rvtest {
 
@@ -28,9 +30,24 @@ inline void isolateUserFolders()
         QDir().mkpath(QString::fromUtf8(path));
         qputenv(name, path);
     }
+    // Temporary folders of the tests go into the sandbox too, so that what Qt cannot remove
+    // (names that are not UTF-8, trees deeper than the path limit) goes with it at the end.
+    // Open like /tmp itself, so that a test may hand a folder to a child that dropped root.
+    const QByteArray tmp = root + "/tmp";
+    QDir().mkpath(QString::fromUtf8(tmp));
+    ::chmod(root.constData(), 0711);
+    ::chmod(tmp.constData(), 01777);
+    qputenv("TMPDIR", tmp);
     qunsetenv("XDG_CONFIG_DIRS");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Removes the whole sandbox by its bytes and at any depth (rm works on directory descriptors;
+// QDir::removeRecursively skips names that are not UTF-8).
+inline void removeSandbox()
+{
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), sandbox().path()});
 }
 
 } // namespace rvtest
@@ -45,7 +62,9 @@ inline void isolateUserFolders()
         app.setAttribute(Qt::AA_Use96Dpi, true);                                             \
         TestObject tc;                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                \
+        const int result = QTest::qExec(&tc, argc, argv);                                    \
+        rvtest::removeSandbox();                                                             \
+        return result;                                                                       \
     }
 
 #define RV_TEST_MAIN_CORE(TestObject)                                                        \
@@ -55,5 +74,7 @@ inline void isolateUserFolders()
         QCoreApplication app(argc, argv);                                                    \
         TestObject tc;                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                \
+        const int result = QTest::qExec(&tc, argc, argv);                                    \
+        rvtest::removeSandbox();                                                             \
+        return result;                                                                       \
     }
