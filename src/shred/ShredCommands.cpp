@@ -1,5 +1,7 @@
 #include "ShredCommands.h"
 
+#include <QFile>
+
 #include "Formatting.h"
 #include "RVProgressDialog.h"
 #include "SettingsKey.h"
@@ -38,7 +40,7 @@ bool s_running = false;   // the commands do not nest (the progress window leave
 // Runs one job on a worker thread behind one progress window and waits for it, the event
 // loop running meanwhile. If the application quits in between, the job is cancelled and
 // waited for, so nothing is left writing behind the program's back.
-ShredResult runWithProgress(ShredWorker::Kind kind, const QStringList &paths, TShredMethod method,
+ShredResult runWithProgress(ShredWorker::Kind kind, const QList<QByteArray> &paths, TShredMethod method,
                             QWidget *parent, int posX, int posY)
 {
     std::atomic<bool> cancel{false};
@@ -150,10 +152,28 @@ QStringList ShredOrder(const QStringList &paths)
 QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
                                    QWidget *parent)
 {
+    QList<ShredSelectionItem> items;
+    for (const QString &path : paths)
+        items.append({path, false});
+    return ShredSelection(posX, posY, items, methodIndex, parent);
+}
+
+QList<ShredFailure> ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
+                                   int methodIndex, QWidget *parent)
+{
     const TShredMethod method = methodIndex >= 0 && methodIndex <= 5
                                     ? TShredMethod(methodIndex)
                                     : smPseudorandom;
-    return runWithProgress(ShredWorker::Kind::Shred, ShredOrder(paths), method, parent, posX, posY).failures;
+    // The order is decided on the shown paths (as ShredOrder does); the engine gets each item's
+    // real bytes, so two names that show alike are still two items.
+    QList<ShredSelectionItem> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ShredSelectionItem &a, const ShredSelectionItem &b) {
+        return a.path.compare(b.path, Qt::CaseInsensitive) < 0;
+    });
+    QList<QByteArray> ordered;
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
+        ordered << it->native();
+    return runWithProgress(ShredWorker::Kind::Shred, ordered, method, parent, posX, posY).failures;
 }
 
 void ActionShredderExecute(const ShredCommandHost &host)
@@ -190,15 +210,12 @@ void ActionShredderExecute(const ShredCommandHost &host)
     if (!question.isEmpty()
         && shredDialogs().askYesNo(host.parent, question + QLatin1Char('\n') + ShredMethodCaption(index))
         && !host.selection.isEmpty()) {
-        QStringList paths;
-        for (const ShredSelectionItem &item : host.selection)
-            paths << item.path;
         s_running = true;
         if (host.setListBusy)
             host.setListBusy(true);
         if (host.suspendList)
             host.suspendList(true);
-        const QList<ShredFailure> failures = ShredSelection(posX, posY, paths, index, host.parent);
+        const QList<ShredFailure> failures = ShredSelection(posX, posY, host.selection, index, host.parent);
         if (host.suspendList)
             host.suspendList(false);
         if (host.setListBusy)
@@ -215,7 +232,7 @@ TShredOutcome WipeDriveFreeSpace(const QString &path, QWidget *parent)
     QApplication::setOverrideCursor(Qt::BusyCursor);
     s_running = true;
     const TShredOutcome outcome =
-        runWithProgress(ShredWorker::Kind::Wipe, {path}, smUSDOD_E, parent, 0, 0).outcome;
+        runWithProgress(ShredWorker::Kind::Wipe, {QFile::encodeName(path)}, smUSDOD_E, parent, 0, 0).outcome;
     s_running = false;
     QApplication::restoreOverrideCursor();
     switch (outcome) {

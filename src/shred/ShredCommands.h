@@ -66,5 +66,8 @@ QStringList ShredOrder(const QStringList &paths);
 // window placed at posX/posY; returns what the engine could not overwrite or remove.
 QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
                                    QWidget *parent);
+// The same for items of the file list: each is shredded by its real bytes.
+QList<ShredFailure> ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
+                                   int methodIndex, QWidget *parent);
 // Wipes the free space of the volume holding 'path' and shows the outcome's message.
 TShredOutcome WipeDriveFreeSpace(const QString &path, QWidget *parent);

@@ -1,6 +1,8 @@
 #include "ShredWorker.h"
 
-ShredWorker::ShredWorker(Kind kind, QStringList paths, TShredMethod method,
+#include <QFile>
+
+ShredWorker::ShredWorker(Kind kind, QList<QByteArray> paths, TShredMethod method,
                          const std::atomic<bool> &cancel)
     : m_kind(kind), m_paths(std::move(paths)), m_method(method), m_cancel(cancel)
 {
@@ -31,10 +33,10 @@ void ShredWorker::run()
     ShredResult result;
     if (m_kind == Kind::Wipe) {
         shredder.IntMethod = smUSDOD_E;
-        result.outcome = shredder.OverwriteDriveFreeSpace(m_paths.value(0));
+        result.outcome = shredder.OverwriteDriveFreeSpace(QFile::decodeName(m_paths.value(0)));
     } else {
         shredder.IntMethod = m_method;
-        for (const QString &path : m_paths) {
+        for (const QByteArray &path : m_paths) {
             if (m_cancel.load())
                 break;
             shredder.DestroyFileOrDir(path);

@@ -26,7 +26,7 @@ public:
     enum class Kind { Shred, Wipe };
 
     // Shred: 'paths' in the order they are to be shredded. Wipe: paths[0] is on the volume.
-    ShredWorker(Kind kind, QStringList paths, TShredMethod method,
+    ShredWorker(Kind kind, QList<QByteArray> paths, TShredMethod method,
                 const std::atomic<bool> &cancel);
     void run();
 
@@ -38,7 +38,7 @@ private:
     void relay(const ShredProgress &state);
 
     const Kind m_kind;
-    const QStringList m_paths;
+    const QList<QByteArray> m_paths;   // real bytes: names that are not UTF-8 survive
     const TShredMethod m_method;
     const std::atomic<bool> &m_cancel;
     QElapsedTimer m_sinceEmit;

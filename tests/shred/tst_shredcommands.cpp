@@ -7,6 +7,9 @@
 #include "Volumes.h"
 
 #include <QProcess>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +33,7 @@ private slots:
     void wipeRefusals_data();
     void wipeRefusals();
     void wipeConfirmationNamesItsMethod();
+    void namesThatShowAlikeAreShreddedByTheirBytes();
 
 private:
     ShredCommandHost host(const QStringList &paths);
@@ -233,6 +237,28 @@ void tst_ShredCommands::wipeConfirmationNamesItsMethod()
     const QString volume = rv::platform::volumeOf(m_dir.path()).mountPoint;
     QCOMPARE(m_asked, QStringList{"Effacer l'espace libre de " + volume
                                   + " ?\nUS DoD 5220.22-M (E) (3 passes)\nContinuer ?"});
+}
+
+void tst_ShredCommands::namesThatShowAlikeAreShreddedByTheirBytes()
+{
+    // Two names that are not UTF-8 both show as "caf\uFFFD": each must go by its own bytes.
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    QList<ShredSelectionItem> items;
+    for (const char *name : {"/caf\xe9", "/caf\xe8"}) {
+        const QByteArray path = root + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "secret", 6), ssize_t(6));
+        ::close(fd);
+        items.append({QFile::decodeName(path), false, path});
+    }
+    QCOMPARE(items[0].path, items[1].path);
+    const QList<ShredFailure> failures = ShredSelection(0, 0, items, 0, nullptr);
+    QVERIFY(failures.isEmpty());
+    for (const ShredSelectionItem &item : items)
+        QVERIFY(::access(item.nativePath.constData(), F_OK) != 0);
+    QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 RV_TEST_MAIN(tst_ShredCommands)
