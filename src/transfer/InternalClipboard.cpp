@@ -8,8 +8,10 @@ void TInternalClipboard::record(const QList<SelectedItem> &items, const QString 
     m_paths.clear();
     m_operations.clear();
     m_kinds.clear();
+    m_nativePaths.clear();
     for (const SelectedItem &item : items) {
         m_paths << item.path;
+        m_nativePaths << item.native();
         m_operations << operation;
         m_kinds << (item.isFolder ? KindFolder : KindFile);
     }
@@ -21,6 +23,7 @@ void TInternalClipboard::clear()
 {
     const bool wasPending = isPending();
     m_paths.clear();
+    m_nativePaths.clear();
     m_operations.clear();
     m_kinds.clear();
     if (wasPending)

@@ -35,6 +35,8 @@ public:
     const QStringList &paths() const { return m_paths; }
     const QStringList &operations() const { return m_operations; }
     const QStringList &kinds() const { return m_kinds; }
+    // The same paths by their real bytes (a name that is not UTF-8 only survives here).
+    const QList<QByteArray> &nativePaths() const { return m_nativePaths; }
 
 signals:
     void pendingChanged(bool pending);
@@ -43,4 +45,5 @@ private:
     QStringList m_paths;
     QStringList m_operations;
     QStringList m_kinds;
+    QList<QByteArray> m_nativePaths;
 };

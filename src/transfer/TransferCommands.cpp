@@ -32,16 +32,16 @@ void runThen(Body body, After after)
     after();
 }
 
-bool pathExists(const QString &path)
+bool pathExists(const QByteArray &path)
 {
     rv::platform::NodeStat st;
-    return rv::platform::statPath(QFile::encodeName(path), st);
+    return rv::platform::statPath(path, st);
 }
 
-bool isFolder(const QString &path)
+bool isFolder(const QByteArray &path)
 {
     rv::platform::NodeStat st;
-    return rv::platform::statPath(QFile::encodeName(path), st) && st.isFolder();
+    return rv::platform::statPath(path, st) && st.isFolder();
 }
 
 QString withSlash(const QString &folder)
@@ -116,7 +116,7 @@ void TTransferCommands::ActionCollerExecute()
             if (!m_clipboard.isPending() || currentFolder().isEmpty())
                 return;
             runOriginalsArchiveStep();
-            const QStringList sources = m_clipboard.paths();
+            const QList<QByteArray> sources = m_clipboard.nativePaths();
             const QStringList targets = {withSlash(currentFolder())};
             const bool copy = m_clipboard.operations().first() == TInternalClipboard::OperationCopy;
             const bool ok = copy
@@ -151,10 +151,11 @@ void TTransferCommands::runOriginalsArchiveStep()
     const TransferPrompts &prompts = transferPrompts();
 
     bool asked = false;
-    QStringList names;   // the replaced items to archive, in clipboard order
-    for (const QString &path : m_clipboard.paths()) {
-        const QString name = QFileInfo(path).fileName();
-        if (name.isEmpty() || !pathExists(folder + name))
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    QList<QByteArray> names;   // the replaced items to archive, in clipboard order, by their bytes
+    for (const QByteArray &path : m_clipboard.nativePaths()) {
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        if (name.isEmpty() || !pathExists(nativeFolder + name))
             continue;
         if (!asked) {
             asked = true;
@@ -163,11 +164,11 @@ void TTransferCommands::runOriginalsArchiveStep()
                 return;
         }
         // The folder's whole content goes into the archive under its own name.
-        if (isFolder(folder + name) && prompts.information)
+        if (isFolder(nativeFolder + name) && prompts.information)
             prompts.information(m_host.window,
                                 appText(kMainSection, QStringLiteral("StrSousdir2zip1")) + archiveName
-                                    + appText(kMainSection, QStringLiteral("StrSousdir2zip2")) + name
-                                    + QLatin1Char('/'));
+                                    + appText(kMainSection, QStringLiteral("StrSousdir2zip2"))
+                                    + QFile::decodeName(name) + QLatin1Char('/'));
         names << name;
     }
     if (names.isEmpty())
@@ -181,13 +182,13 @@ void TTransferCommands::runOriginalsArchiveStep()
                        TOriginalsArchive archive(QFile::encodeName(archiveName));
                        TransferProgress report;
                        report.itemsTotal = int(names.size());
-                       for (const QString &name : names) {
-                           report.currentItem = folder + name;
+                       for (const QByteArray &name : names) {
+                           const QString shown = folder + QFile::decodeName(name);
+                           report.currentItem = shown;
                            progress(report);
-                           const QString reason = archive.addItem(QFile::encodeName(folder + name),
-                                                                  QFile::encodeName(name), &cancel);
+                           const QString reason = archive.addItem(nativeFolder + name, name, &cancel);
                            if (!reason.isEmpty())
-                               failures.append({folder + name, reason});
+                               failures.append({shown, reason});
                            ++report.itemsDone;
                        }
                        return TransferResult();

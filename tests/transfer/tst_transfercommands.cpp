@@ -148,6 +148,26 @@ private slots:
         QVERIFY(m_questions.isEmpty());   // no clash, no question
     }
 
+    void nameNotUtf8IsCutAndPastedByItsBytes()
+    {
+        const QByteArray name = "caf\xe9.txt";
+        const QByteArray source = QFile::encodeName(m_folder) + '/' + name;
+        writeFile(source, "x");
+        setZipOption(1);
+        writeFile(QFile::encodeName(m_root + "/dst/") + name, "old");   // a clash: archived first
+        TTransferCommands commands(host());
+        m_selection = {SelectedItem(QFile::decodeName(source), false, source)};
+        commands.ActionCouperExecute();
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+        QVERIFY(m_warnings.isEmpty());
+        QCOMPARE(m_questions.size(), 1);   // the originals archive was offered for the clash
+        QVERIFY(::access(source.constData(), F_OK) != 0);   // moved away
+        QCOMPARE(readFile(QFile::encodeName(m_folder) + '/' + name), QByteArray("x"));
+        // The replaced original went into the archive, found by its bytes.
+        QCOMPARE(QDir(m_folder).entryList({QStringLiteral("*.zip")}).size(), 1);
+    }
+
     void pasteIntoOwnSubfolderIsRefused()
     {
         writeFile(QFile::encodeName(m_folder + "/tree/sub/f.txt"), "f");
