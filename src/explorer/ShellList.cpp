@@ -1,5 +1,7 @@
 #include "ShellList.h"
 
+#include "Launcher.h"
+
 #include "DirReader.h"
 #include "FolderSizeJob.h"
 #include "ShellListModel.h"
@@ -14,7 +16,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,7 +25,6 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -51,78 +51,6 @@ QString permissionText(quint32 mode)
 QString dateText(qint64 ns)
 {
     return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}
-
-// One application of the desktop's menus, from its .desktop file.
-struct DesktopApp
-{
-    QString name;
-    QString exec;
-    QStringList mimeTypes;
-};
-
-QList<DesktopApp> desktopApps()
-{
-    QStringList roots{dataHome()};
-    const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
-    roots += dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    QList<DesktopApp> apps;
-    QSet<QString> seenIds;
-    for (const QString &root : roots) {
-        const QString folder = root + QStringLiteral("/applications");
-        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString id = file.mid(folder.size() + 1);
-            if (seenIds.contains(id))
-                continue;   // the first data folder wins
-            seenIds.insert(id);
-            QSettings entry(file, QSettings::IniFormat);
-            entry.beginGroup(QStringLiteral("Desktop Entry"));
-            if (entry.value(QStringLiteral("Type")).toString() != QLatin1String("Application")
-                || entry.value(QStringLiteral("NoDisplay")).toString() == QLatin1String("true")
-                || entry.value(QStringLiteral("Hidden")).toString() == QLatin1String("true"))
-                continue;
-            DesktopApp app;
-            app.name = entry.value(QStringLiteral("Name")).toString();
-            app.exec = entry.value(QStringLiteral("Exec")).toString();
-            const QVariant mime = entry.value(QStringLiteral("MimeType"));
-            app.mimeTypes = mime.typeId() == QMetaType::QStringList ? mime.toStringList()
-                                                                   : mime.toString().split(QLatin1Char(';'));
-            if (!app.name.isEmpty() && !app.exec.isEmpty())
-                apps.append(app);
-        }
-    }
-    std::sort(apps.begin(), apps.end(), [](const DesktopApp &a, const DesktopApp &b) {
-        return a.name.localeAwareCompare(b.name) < 0;
-    });
-    return apps;
-}
-
-// The Exec line of a desktop entry as a program and its arguments, the file put in place
-// of its field code. Never through a shell: the file name cannot change what runs.
-QStringList execArguments(const QString &exec, const QByteArray &nativePath)
-{
-    QStringList words = QProcess::splitCommand(exec);
-    QStringList args;
-    bool placed = false;
-    for (const QString &word : words) {
-        if (word == QLatin1String("%f") || word == QLatin1String("%F")) {
-            args << QFile::decodeName(nativePath);
-            placed = true;
-        } else if (word == QLatin1String("%u") || word == QLatin1String("%U")) {
-            args << QString::fromLatin1(fileUrl(nativePath).toEncoded());
-            placed = true;
-        } else if (word.size() == 2 && word[0] == QLatin1Char('%')) {
-            continue;   // %i, %c, %k and the deprecated codes
-        } else {
-            QString w = word;
-            args << w.replace(QLatin1String("%%"), QLatin1String("%"));
-        }
-    }
-    if (!placed && !args.isEmpty())
-        args << QFile::decodeName(nativePath);
-    return args;
 }
 
 } // namespace
@@ -357,7 +285,7 @@ void ShellList::openWith(int row)
         return;
     const QByteArray path = m_model->nativeFilePath(row);
     const QString mime = QMimeDatabase().mimeTypeForFile(displayName(path), QMimeDatabase::MatchExtension).name();
-    QList<DesktopApp> apps = desktopApps();
+    QList<DesktopApp> apps = desktopApplications();
     // Applications that declare the type come first.
     std::stable_partition(apps.begin(), apps.end(), [&](const DesktopApp &a) { return a.mimeTypes.contains(mime); });
 
@@ -380,11 +308,10 @@ void ShellList::openWith(int row)
     dialog.resize(420, 480);
     if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
         return;
-    QStringList args = execArguments(apps[list->currentRow()].exec, path);
-    if (args.isEmpty())
+    const Command command = commandForFile(apps[list->currentRow()].exec, path);
+    if (!command.isValid())
         return;
-    const QString program = args.takeFirst();
-    if (!QProcess::startDetached(program, args, displayName(m_model->folderNative())))
+    if (!startDetached(command, displayName(m_model->folderNative())).isEmpty())
         reportError(shellText("StrOuvertureImpossible", "Impossible d'ouvrir « %1 ».").arg(displayName(path)));
 }
 

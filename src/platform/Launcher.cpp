@@ -6,6 +6,10 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDir>
+#include <QDirIterator>
+#include <QHash>
+#include <QSet>
+#include <QUrl>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -113,7 +117,95 @@ Command graphicalCommand(const QString &desktopFile)
     return {};
 }
 
+// The values of one desktop file's [Desktop Entry] group, unlocalised keys only.
+QHash<QString, QString> desktopEntry(const QString &file)
+{
+    QHash<QString, QString> values;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    QTextStream in(&f);
+    bool inEntry = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inEntry || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (!values.contains(key))
+            values.insert(key, line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+QUrl fileUrl(const QByteArray &nativePath)
+{
+    return QUrl::fromEncoded("file://" + nativePath.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 } // namespace
+
+QList<DesktopApp> desktopApplications()
+{
+    QList<DesktopApp> apps;
+    QSet<QString> seenIds;
+    for (const QString &folder : applicationDirs()) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString id = file.mid(folder.size() + 1);
+            if (seenIds.contains(id))
+                continue;   // the first data folder wins
+            seenIds.insert(id);
+            const QHash<QString, QString> entry = desktopEntry(file);
+            if (entry.value(QStringLiteral("Type")) != QLatin1String("Application")
+                || entry.value(QStringLiteral("NoDisplay")) == QLatin1String("true")
+                || entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
+                continue;
+            DesktopApp app;
+            app.name = entry.value(QStringLiteral("Name"));
+            app.exec = entry.value(QStringLiteral("Exec"));
+            app.mimeTypes = entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (!app.name.isEmpty() && !app.exec.isEmpty())
+                apps.append(app);
+        }
+    }
+    std::sort(apps.begin(), apps.end(), [](const DesktopApp &a, const DesktopApp &b) {
+        return a.name.localeAwareCompare(b.name) < 0;
+    });
+    return apps;
+}
+
+Command commandForFile(const QString &exec, const QByteArray &nativePath)
+{
+    QString value = exec;
+    value.replace(QLatin1String("\\s"), QLatin1String(" "));
+    QStringList args;
+    bool placed = false;
+    for (const QString &word : QProcess::splitCommand(value)) {
+        if (word == QLatin1String("%f") || word == QLatin1String("%F")) {
+            args << QFile::decodeName(nativePath);
+            placed = true;
+        } else if (word == QLatin1String("%u") || word == QLatin1String("%U")) {
+            args << QString::fromLatin1(fileUrl(nativePath).toEncoded());
+            placed = true;
+        } else if (word.size() == 2 && word[0] == QLatin1Char('%') && word != QLatin1String("%%")) {
+            continue;   // %i, %c, %k and the deprecated codes
+        } else {
+            QString kept = word;
+            args << kept.replace(QLatin1String("%%"), QLatin1String("%"));
+        }
+    }
+    if (args.isEmpty())
+        return {};
+    if (!placed)
+        args << QFile::decodeName(nativePath);
+    return {args.first(), args.mid(1)};
+}
 
 Command terminalCommand()
 {

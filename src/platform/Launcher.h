@@ -2,6 +2,8 @@
 // Starting the desktop's programs: a terminal, the text editor, another instance of ours, the
 // screen saver. Every program is started detached with an argument list, never through a
 // shell, so no path or name can change what runs.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,23 @@ Command textEditorCommand();
 // The Exec line of a desktop entry as a command with no file: field codes are dropped and
 // quoting undone. Invalid for an empty or unbalanced line.
 Command commandFromDesktopExec(const QString &exec);
+
+// One application of the desktop's menus, from its .desktop file.
+struct DesktopApp
+{
+    QString name;
+    QString exec;
+    QStringList mimeTypes;
+};
+
+// The applications the menus show (Type=Application, neither NoDisplay nor Hidden), sorted by
+// name; for one desktop-file id the first data folder wins.
+QList<DesktopApp> desktopApplications();
+
+// The Exec line of a desktop entry with one file in place of its field code: %f/%F as the
+// path, %u/%U as a file URL (which keeps every byte of the name); the path is appended when
+// the line names no file. Invalid for an empty line.
+Command commandForFile(const QString &exec, const QByteArray &nativePath);
 
 // Starts 'command' detached in 'workingDir' (the current folder when empty). Returns an empty
 // text on success, else the reason.

@@ -15,6 +15,8 @@ private slots:
     void desktopExec_data();
     void desktopExec();
     void textEditorSkipsTerminalPrograms();
+    void commandForFile_data();
+    void commandForFile();
 };
 
 void tst_Launcher::desktopExec_data()
@@ -64,6 +66,34 @@ void tst_Launcher::textEditorSkipsTerminalPrograms()
     const Command editor = rv::platform::textEditorCommand();
     QCOMPARE(editor.program, QStringLiteral("sh"));
     QCOMPARE(editor.arguments, QStringList{QStringLiteral("--new")});
+}
+
+void tst_Launcher::commandForFile_data()
+{
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("words");   // program first
+    QTest::newRow("path code") << QStringLiteral("gimp %f") << QByteArray("/tmp/a b.png")
+                               << QStringList{"gimp", "/tmp/a b.png"};
+    // A URL keeps every byte of a name that is not UTF-8.
+    QTest::newRow("url code keeps the bytes") << QStringLiteral("vlc --started-from-file %U") << QByteArray("/m/caf\xe9.mp3")
+                                              << QStringList{"vlc", "--started-from-file", "file:///m/caf%E9.mp3"};
+    QTest::newRow("no code: the path is appended") << QStringLiteral("mousepad") << QByteArray("/x.txt")
+                                                   << QStringList{"mousepad", "/x.txt"};
+    QTest::newRow("other codes dropped, %% kept") << QStringLiteral("app --icon %i --rate 50%% %f")
+                                                 << QByteArray("/f") << QStringList{"app", "--icon", "--rate", "50%", "/f"};
+    QTest::newRow("empty line") << QString() << QByteArray("/f") << QStringList{};
+}
+
+void tst_Launcher::commandForFile()
+{
+    QFETCH(QString, exec);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, words);
+    const rv::platform::Command command = rv::platform::commandForFile(exec, file);
+    QCOMPARE(command.isValid(), !words.isEmpty());
+    if (command.isValid())
+        QCOMPARE(QStringList{command.program} + command.arguments, words);
 }
 
 RV_TEST_MAIN_CORE(tst_Launcher)
