@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,14 @@ private:
     bool copyFolder(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
                     bool exists, const QByteArray &path, bool move);
     bool mergeMove(int srcDir, const QByteArray &name, int dstDir, const QByteArray &path);
+    // Hands every entry of 'names' (read from the open folder 'src') to 'each' with its status
+    // and, when 'lookInTarget', the status of the same name in 'dst' (null when absent). An
+    // entry that cannot be read is reported and skipped; a cancel ends the loop. False when
+    // any entry failed.
+    using EachChild = std::function<bool(const QByteArray &child, const NodeStat &st,
+                                         const NodeStat *existing, const QByteArray &sub)>;
+    bool forEachChild(int src, int dst, const std::vector<QByteArray> &names,
+                      const QByteArray &path, bool lookInTarget, const EachChild &each);
     bool copyFile(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
                   bool exists, const QByteArray &path);
     bool copyOther(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
@@ -308,21 +317,11 @@ bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dst
     bool ok = true;
     {
         Pending pending(*this, src.get(), dst.get(), path);
-        for (const QByteArray &child : names) {
-            const QByteArray sub = childPath(path, child);
-            NodeStat cst, dstSt;
-            if (!statAt(src.get(), child.constData(), cst)) {
-                fail(sub, errno);
-                ok = false;
-                continue;
-            }
-            const bool exists = statAt(dst.get(), child.constData(), dstSt);
-            if (!moveEntry(src.get(), child, cst, dst.get(), exists ? &dstSt : nullptr, sub,
-                           pending))
-                ok = false;
-            if (cancelled())
-                break;
-        }
+        ok = forEachChild(src.get(), dst.get(), names, path, true,
+                          [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
+                              const QByteArray &sub) {
+                              return moveEntry(src.get(), child, cst, dst.get(), existing, sub, pending);
+                          });
         ok = pending.flush() && ok;
     }
     if (!ok || cancelled())
@@ -362,22 +361,12 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
     bool ok = true;
     {
         Pending pending(*this, src.get(), dst.get(), path);
-        for (const QByteArray &child : names) {
-            const QByteArray sub = childPath(path, child);
-            NodeStat cst, dstSt;
-            if (!statAt(src.get(), child.constData(), cst)) {
-                fail(sub, errno);
-                ok = false;
-                continue;
-            }
-            // A folder we just made holds nothing yet: no need to look.
-            const bool childExists = exists && statAt(dst.get(), child.constData(), dstSt);
-            if (!copyEntry(src.get(), child, cst, dst.get(), childExists ? &dstSt : nullptr, sub,
-                           move, pending))
-                ok = false;
-            if (cancelled())
-                break;
-        }
+        // A folder we just made holds nothing yet: no need to look in it.
+        ok = forEachChild(src.get(), dst.get(), names, path, exists,
+                          [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
+                              const QByteArray &sub) {
+                              return copyEntry(src.get(), child, cst, dst.get(), existing, sub, move, pending);
+                          });
         if (move)
             ok = pending.flush() && ok;
     }
@@ -391,6 +380,27 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
         return false;
     itemDone();
     return true;
+}
+
+bool TTransferEngine::Run::forEachChild(int src, int dst, const std::vector<QByteArray> &names,
+                                        const QByteArray &path, bool lookInTarget, const EachChild &each)
+{
+    bool ok = true;
+    for (const QByteArray &child : names) {
+        const QByteArray sub = childPath(path, child);
+        NodeStat st, existing;
+        if (!statAt(src, child.constData(), st)) {
+            fail(sub, errno);
+            ok = false;
+            continue;
+        }
+        const bool exists = lookInTarget && statAt(dst, child.constData(), existing);
+        if (!each(child, st, exists ? &existing : nullptr, sub))
+            ok = false;
+        if (cancelled())
+            break;
+    }
+    return ok;
 }
 
 QByteArray TTransferEngine::Run::partName()
