@@ -5,6 +5,7 @@
 #include <cstdio>   // renameat2
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace rv::platform {
@@ -176,6 +177,40 @@ bool makePrivateFolderAt(int dir, const char *name)
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(::strerror(error));
+}
+
+
+namespace {
+
+// statx's mount-root attribute, with a device change as the answer for kernels that do not
+// report the attribute (before 5.8), where bind mounts cannot be told apart.
+bool mountRootByStatx(int dir, const char *name, int flags, std::uint64_t parentDevice)
+{
+    struct statx stx;
+    if (::statx(dir, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO,
+                &stx) != 0)
+        return false;
+    if (S_ISLNK(stx.stx_mode)) {
+        errno = 0;
+        return false;
+    }
+    errno = 0;
+    if (makedev(stx.stx_dev_major, stx.stx_dev_minor) != parentDevice)
+        return true;
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
+        && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+} // namespace
+
+bool isMountRootAt(int dir, const char *name, std::uint64_t parentDevice)
+{
+    return mountRootByStatx(dir, name, 0, parentDevice);
+}
+
+bool isMountRootFd(int fd, std::uint64_t parentDevice)
+{
+    return mountRootByStatx(fd, "", AT_EMPTY_PATH, parentDevice);
 }
 
 } // namespace rv::platform

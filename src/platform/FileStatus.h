@@ -95,6 +95,16 @@ inline bool statFollow(const QByteArray &path, NodeStat &st)
 {
     return statFollowAt(kWorkingFolder, path.constData(), st);
 }
+// Whether the entry 'name' of 'dir' is the root of another mount: another filesystem (its
+// device differs from 'parentDevice', the device of 'dir') or a bind mount of a folder of the
+// same filesystem (the kernel marks mount roots; a folder reached through a bind mount looks
+// like any other by device and inode alone). Walks that change or delete what they meet
+// (shredding, purging) use it so that they never act on a mounted filesystem. A link is never
+// a mount root. False, with errno, when the entry cannot be read.
+bool isMountRootAt(int dir, const char *name, std::uint64_t parentDevice);
+// The same for a folder already open.
+bool isMountRootFd(int fd, std::uint64_t parentDevice);
+
 // Whether 'path' is a folder, or a link to one.
 bool isDirectory(const QByteArray &path);
 
