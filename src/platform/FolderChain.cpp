@@ -140,6 +140,24 @@ QByteArray FolderChain::path() const
     return joined;
 }
 
+void FolderChain::showRootAs(const QByteArray &shownPath)
+{
+    if (isOpen())
+        m_links.front().name.assign(shownPath.constData(), size_t(shownPath.size()));
+}
+
+bool FolderChain::repeatsAncestor() const
+{
+    if (!isOpen())
+        return false;
+    const NodeStat &self = current();
+    for (int i = 0; i < m_depth; ++i) {
+        if (m_links[size_t(i)].st.sameNode(self))
+            return true;
+    }
+    return false;
+}
+
 bool isMountRootIn(const FolderChain &chain, const char *name)
 {
     if (chain.fd() < 0) {

@@ -52,6 +52,11 @@ public:
     int depth() const { return m_depth; } // 0 at the root, -1 when the chain is empty
     // The root's name joined with the names entered, for messages.
     QByteArray path() const;
+    // Shows the root as 'shownPath' in path() (a root opened relative to a folder).
+    void showRootAs(const QByteArray &shownPath);
+    // Whether the current folder is also one of its ancestors (a bind mount looping back):
+    // a walk that entered it would never end.
+    bool repeatsAncestor() const;
     // The number of descriptors the chain holds open now (at most 'maxOpen').
     int openCount() const { return m_open; }
 
