@@ -15,25 +15,36 @@ FolderChain::FolderChain(int maxOpen) : m_maxOpen(std::max(3, maxOpen)) {}
 
 bool FolderChain::openRoot(int dir, const QByteArray &name, bool followLink)
 {
-    for (int i = 0; i <= m_depth; ++i)
-        m_links[size_t(i)].fd.reset();
-    m_depth = -1;
-    m_open = 0;
-    m_firstOpen = 1;
+    close();
     Fd fd(followLink ? ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY)
                      : openDirAt(dir, name.constData()));
     NodeStat st;
     if (!fd.isValid() || !statOf(fd.get(), st))
         return false;
+    adoptRoot(std::move(fd), st, name);
+    return true;
+}
+
+void FolderChain::adoptRoot(Fd folder, const NodeStat &st, const QByteArray &name)
+{
+    close();
     if (m_links.empty())
         m_links.emplace_back();
     Link &root = m_links.front();
-    root.fd = std::move(fd);
+    root.fd = std::move(folder);
     root.st = st;
     root.name.assign(name.constData(), size_t(name.size()));
     m_depth = 0;
     m_open = 1;
-    return true;
+}
+
+void FolderChain::close()
+{
+    for (int i = 0; i <= m_depth; ++i)
+        m_links[size_t(i)].fd.reset();
+    m_depth = -1;
+    m_open = 0;
+    m_firstOpen = 1;
 }
 
 bool FolderChain::enter(const char *name)
@@ -47,16 +58,21 @@ bool FolderChain::enter(const char *name)
     NodeStat st;
     if (!child.isValid() || !statOf(child.get(), st))
         return false;
+    enterOpened(name, std::move(child), st);
+    return true;
+}
+
+void FolderChain::enterOpened(const char *name, Fd folder, const NodeStat &st)
+{
     if (m_links.size() == size_t(m_depth) + 1)
         m_links.emplace_back();
     Link &link = m_links[size_t(++m_depth)];
-    link.fd = std::move(child);
+    link.fd = std::move(folder);
     link.st = st;
     link.name.assign(name);
     ++m_open;
     while (m_open > m_maxOpen - 1)
         closeShallowest();
-    return true;
 }
 
 void FolderChain::closeShallowest()

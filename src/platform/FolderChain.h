@@ -25,16 +25,25 @@ public:
     explicit FolderChain(int maxOpen = 64);
     FolderChain(const FolderChain &) = delete;
     FolderChain &operator=(const FolderChain &) = delete;
+    FolderChain(FolderChain &&) = default;
+    FolderChain &operator=(FolderChain &&) = default;
 
     // Starts the chain at the folder 'name' of 'dir' (kWorkingFolder and a whole path allowed),
     // closing whatever chain was open. A final link is followed only with 'followLink' (a path
     // the user chose names what they look at). False and errno when it is no folder or cannot
     // be opened; the chain is then empty.
     bool openRoot(int dir, const QByteArray &name, bool followLink = false);
+    // Starts the chain at a folder the caller opened ('st' its status, 'name' for path()).
+    void adoptRoot(Fd folder, const NodeStat &st, const QByteArray &name = {});
+    // Closes every descriptor of the chain, which is then empty.
+    void close();
     // Enters the subfolder 'name' of the current folder; never through a link (ELOOP or
     // ENOTDIR), nor from a folder that was lost (ESTALE). False and errno, the chain unchanged.
     bool enter(const char *name);
     bool enter(const QByteArray &name) { return enter(name.constData()); }
+    // Enters the subfolder 'name' that the caller opened from the current folder (with
+    // openDirAt) and took the status 'st' of.
+    void enterOpened(const char *name, Fd folder, const NodeStat &st);
     // Climbs back to the parent. False (errno ESTALE) when the parent cannot be reopened as
     // the same folder (the tree was moved under the walk): the chain is then at the parent,
     // which is lost (fd() is -1), and the walk must stop that branch and leave again. A lost
