@@ -10,6 +10,8 @@ packages=(
     libsqlite3-dev libzip-dev libxlsxwriter-dev libssl-dev zlib1g-dev libpci-dev
     # run: icons, fonts, SVG icons, the platform theme
     adwaita-icon-theme libqt6svg6 fonts-dejavu-core qt6-translations-l10n
+    # tests: FAT volumes mounted through FUSE on loop devices (case folding, no permissions)
+    dosfstools fusefat
     # headless runs and screenshots
     xvfb xauth imagemagick
 )
