@@ -5,9 +5,11 @@
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,53 @@ bool readNames(int dirFd, std::vector<QByteArray> &names, int *error)
     return *error == 0;
 }
 
+// What the paste placed, to tell it again when a later item meets it. Two keys: the node
+// (device and inode), and for FUSE volumes that number each name they are asked about on
+// its own (a FAT volume gives "Report.txt" and "report.txt" of one file two inodes), the
+// status a second name of the same entry shows alike: size, mode and times to the
+// nanosecond, the change time being the moment of our own placing.
+class PlacedItems
+{
+public:
+    void add(const NodeStat &st)
+    {
+        m_nodes.insert(nodeKey(st));
+        m_looks.insert(looksKey(st));
+    }
+    bool contains(const NodeStat &st) const
+    {
+        return containsNode(st) || m_looks.count(looksKey(st)) != 0;
+    }
+    bool containsNode(const NodeStat &st) const { return m_nodes.count(nodeKey(st)) != 0; }
+
+private:
+    using Key = std::array<quint64, 5>;
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const
+        {
+            quint64 h = 0;
+            for (const quint64 part : key)
+                h = (h ^ part) * 0x100000001B3ULL + (h >> 29);
+            return size_t(h);
+        }
+    };
+    static Key nodeKey(const NodeStat &st) { return {st.device, st.inode, 0, 0, 0}; }
+    static Key looksKey(const NodeStat &st)
+    {
+        return {st.device, quint64(st.size), quint64(st.mtimeNs()), quint64(st.ctimeNs()), st.mode};
+    }
+
+    std::unordered_set<Key, KeyHash> m_nodes;
+    std::unordered_set<Key, KeyHash> m_looks;
+};
+
+// Whether the folder 'path' lies on the mount 'mountId': a rename between them can work.
+bool sameMount(const QByteArray &path, std::uint64_t mountId)
+{
+    const Fd folder(openDir(path));
+    return folder.isValid() && mountIdOf(folder.get()) == mountId;
+}
 
 } // namespace
 
@@ -99,21 +148,14 @@ public:
 
     void fail(const QByteArray &path, int error)
     {
-        QString reason;
-        switch (error) {
-        case TransferError::FileInTheWay:
-            reason = QStringLiteral("un fichier du même nom existe dans la cible");
-            break;
-        case TransferError::FolderInTheWay:
-            reason = QStringLiteral("un dossier du même nom existe dans la cible");
-            break;
-        case TransferError::SocketNotCopied:
-            reason = QStringLiteral("une prise (socket) ne se copie pas");
-            break;
-        default:
-            reason = errorText(error);
-        }
-        result.errors.append({QFile::decodeName(path), reason, error});
+        result.errors.append({QFile::decodeName(path), reasonText(error), error});
+    }
+
+    // Mode, owner or times not kept: counted, the first one remembered.
+    void warnAttributes(const QByteArray &path, int error)
+    {
+        if (result.attributesNotKept++ == 0)
+            result.firstAttributeWarning = {QFile::decodeName(path), errorText(error), error};
     }
 
     void itemDone()
@@ -122,8 +164,10 @@ public:
         ++m_progress.itemsDone;
     }
 
-    // Totals before the run: entries and bytes of file content below an item.
-    void count(int parentFd, const QByteArray &name, const NodeStat &st, const QByteArray &path);
+    // Totals before the run: entries and bytes of file content below an item. False when
+    // the target folder is met among the item's folders (a bind mount can show a subfolder
+    // of the source as the target): the paste must be refused.
+    bool count(int parentFd, const QByteArray &name, const NodeStat &st, const QByteArray &path);
     void countOne() { ++m_progress.itemsTotal; }
 
     struct Pending;
@@ -132,9 +176,14 @@ public:
                    Pending &pending);
     bool moveEntry(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
                    const NodeStat *existing, const QByteArray &path, Pending &pending);
-    void setTargetDevice(quint64 device) { m_copier.setTargetDevice(device); }
+    void setTarget(const NodeStat &target)
+    {
+        m_target = target;
+        m_copier.setTargetDevice(target.device);
+    }
 
 private:
+    static QString reasonText(int error);
     bool copyFolder(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
                     bool exists, const QByteArray &path, bool move);
     bool mergeMove(int srcDir, const QByteArray &name, int dstDir, const QByteArray &path);
@@ -147,9 +196,16 @@ private:
     bool forEachChild(int src, int dst, const std::vector<QByteArray> &names,
                       const QByteArray &path, bool lookInTarget, const EachChild &each);
     bool copyFile(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                  bool exists, const QByteArray &path);
+                  const NodeStat *existing, const QByteArray &path);
     bool copyOther(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                   bool exists, const QByteArray &path);
+                   const NodeStat *existing, const QByteArray &path);
+    // Renames the complete 'partName' of 'dstDir' to 'name': over 'existing' when the paste
+    // replaces it, else only if the name is still free. 0 or the error (PlacedByThisPaste
+    // when the name is taken by an item of this paste).
+    int place(int dstDir, const QByteArray &partName, const QByteArray &name,
+              const NodeStat *existing);
+    // Whether 'existing' was placed by this paste: such an item is never replaced.
+    bool placedHere(const NodeStat *existing) const { return existing && m_placed.contains(*existing); }
     int copyData(int in, int out, const NodeStat &st);
     int openPartFile(int dstDir, QByteArray *name);
     QByteArray partName();
@@ -162,10 +218,14 @@ private:
     std::chrono::steady_clock::time_point m_lastReport{};
     unsigned m_partCounter = 0;
     ContentCopier m_copier;
+    NodeStat m_target;
+    PlacedItems m_placed;
 };
 
 // The sources of a folder's moved files, deleted together once their copies are on the disk:
-// one syncfs for a batch costs far less than one fdatasync per small file.
+// one syncfs for a batch costs far less than one fdatasync per small file. A source is
+// deleted only if it is still what was copied: same node, size, modification and change
+// time as before its copy (another program may have been writing it meanwhile).
 struct TTransferEngine::Run::Pending
 {
     Pending(TTransferEngine::Run &run, int srcDir, int dstDir, const QByteArray &srcPath)
@@ -174,69 +234,116 @@ struct TTransferEngine::Run::Pending
     }
     ~Pending() { flush(); }
 
-    void add(const QByteArray &name, qint64 size)
+    void add(const QByteArray &name, const NodeStat &st)
     {
-        names.push_back(name);
-        bytes += size;
-        if (names.size() >= 1000 || bytes >= 256LL * 1024 * 1024)
+        sources.push_back({name, st});
+        bytes += st.size;
+        if (sources.size() >= 1000 || bytes >= 256LL * 1024 * 1024)
             flush();
     }
 
-    // Returns false when a source could not be deleted. A cancelled run keeps its sources.
+    // Returns false when a source could not be deleted or was kept. A cancelled run keeps its
+    // sources.
     bool flush()
     {
-        if (names.empty())
+        if (sources.empty())
             return true;
         bool ok = true;
         if (run.cancelled()) {
-            names.clear();
+            sources.clear();
             return false;
         }
         if (!syncFilesystem(dstDir)) {
             const int error = errno;
-            for (const QByteArray &name : names)
-                run.fail(childPath(srcPath, name), error);
+            for (const Source &source : sources)
+                run.fail(childPath(srcPath, source.name), error);
             ok = false;
         } else {
-            for (const QByteArray &name : names) {
-                if (!removeFileAt(srcDir, name.constData())) {
-                    run.fail(childPath(srcPath, name), errno);
-                    ok = false;
-                }
-            }
+            for (const Source &source : sources)
+                ok = removeIfUnchanged(source) && ok;
         }
-        names.clear();
+        sources.clear();
         bytes = 0;
         return ok;
+    }
+
+    struct Source
+    {
+        QByteArray name;
+        NodeStat before;
+    };
+
+    bool removeIfUnchanged(const Source &source)
+    {
+        const QByteArray path = childPath(srcPath, source.name);
+        NodeStat now;
+        if (!statAt(srcDir, source.name.constData(), now)) {
+            run.fail(path, errno);
+            return false;
+        }
+        if (!now.sameNode(source.before) || now.size != source.before.size
+            || now.mtimeNs() != source.before.mtimeNs() || now.ctimeNs() != source.before.ctimeNs()) {
+            run.fail(path, TransferError::SourceChanged);
+            return false;
+        }
+        if (!removeFileAt(srcDir, source.name.constData())) {
+            run.fail(path, errno);
+            return false;
+        }
+        return true;
     }
 
     TTransferEngine::Run &run;
     int srcDir;
     int dstDir;
     QByteArray srcPath;   // the folder holding the sources, for messages
-    std::vector<QByteArray> names;
+    std::vector<Source> sources;
     qint64 bytes = 0;
 };
 
-void TTransferEngine::Run::count(int parentFd, const QByteArray &name, const NodeStat &st,
+QString TTransferEngine::Run::reasonText(int error)
+{
+    switch (error) {
+    case TransferError::FileInTheWay:
+        return QStringLiteral("un fichier du même nom existe dans la cible");
+    case TransferError::FolderInTheWay:
+        return QStringLiteral("un dossier du même nom existe dans la cible");
+    case TransferError::SocketNotCopied:
+        return QStringLiteral("une prise (socket) ne se copie pas");
+    case TransferError::PlacedByThisPaste:
+        return QStringLiteral("un autre élément de ce collage porte déjà ce nom dans la cible "
+                              "(noms qui ne diffèrent que par la casse ?) : la source est gardée");
+    case TransferError::SourceChanged:
+        return QStringLiteral("la source a changé pendant sa copie : elle est gardée");
+    case TransferError::FolderOfThisPaste:
+        return QStringLiteral("ce dossier est une copie faite par ce collage : il n'est pas recopié dans lui-même");
+    default:
+        return errorText(error);
+    }
+}
+
+bool TTransferEngine::Run::count(int parentFd, const QByteArray &name, const NodeStat &st,
                                  const QByteArray &path)
 {
     ++m_progress.itemsTotal;
     if (st.isFile())
         m_progress.bytesTotal += st.size;
     if (!st.isFolder() || cancelled())
-        return;
+        return true;
+    if (st.sameNode(m_target))
+        return false;
     setCurrent(path);
     Fd dir(openDirAt(parentFd, name.constData()));
     std::vector<QByteArray> names;
     int error = 0;
     if (!dir.isValid() || !readNames(dir.get(), names, &error))
-        return;   // the copy meets the same error and reports it
+        return true;   // the copy meets the same error and reports it
     for (const QByteArray &child : names) {
         NodeStat cst;
-        if (statAt(dir.get(), child.constData(), cst))
-            count(dir.get(), child, cst, childPath(path, child));
+        if (statAt(dir.get(), child.constData(), cst) && !count(dir.get(), child, cst, childPath(path, child)))
+            return false;
     }
+    return true;
 }
 
 bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const NodeStat &st,
@@ -245,6 +352,10 @@ bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const N
 {
     if (cancelled())
         return false;
+    if (placedHere(existing)) {
+        fail(path, TransferError::PlacedByThisPaste);
+        return false;
+    }
     if (existing && existing->isFolder() != st.isFolder()) {
         fail(path, st.isFolder() ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
         return false;
@@ -260,10 +371,10 @@ bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const N
         return true;
     }
     const bool ok = st.isFile()
-        ? copyFile(srcDir, name, st, dstDir, existing != nullptr, path)
-        : copyOther(srcDir, name, st, dstDir, existing != nullptr, path);
+        ? copyFile(srcDir, name, st, dstDir, existing, path)
+        : copyOther(srcDir, name, st, dstDir, existing, path);
     if (ok && move)
-        pending.add(name, st.size);
+        pending.add(name, st);
     return ok;
 }
 
@@ -273,12 +384,23 @@ bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const N
 {
     if (cancelled())
         return false;
+    if (placedHere(existing)) {
+        fail(path, TransferError::PlacedByThisPaste);
+        return false;
+    }
     if (existing && existing->isFolder() != st.isFolder()) {
         fail(path, st.isFolder() ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
         return false;
     }
     setCurrent(path);
-    if (renameAt(srcDir, name.constData(), dstDir, name.constData())) {
+    // Only what the paste means to replace may be replaced: a name that was free when looked
+    // up is taken only while it still is.
+    const bool renamed = existing ? renameAt(srcDir, name.constData(), dstDir, name.constData())
+                                  : renameNoReplace(srcDir, name.constData(), dstDir, name.constData());
+    if (renamed) {
+        NodeStat placed;
+        if (statAt(dstDir, name.constData(), placed))
+            m_placed.add(placed);
         itemDone();
         if (st.isFile())
             m_progress.bytesDone += st.size;
@@ -289,6 +411,13 @@ bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const N
         return copyEntry(srcDir, name, st, dstDir, existing, path, true, pending);
     if (st.isFolder() && existing && (error == ENOTEMPTY || error == EEXIST))
         return mergeMove(srcDir, name, dstDir, path);
+    if (error == EEXIST) {
+        NodeStat now;
+        if (statAt(dstDir, name.constData(), now) && placedHere(&now)) {
+            fail(path, TransferError::PlacedByThisPaste);
+            return false;
+        }
+    }
     fail(path, error);
     return false;
 }
@@ -338,8 +467,16 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
                                       int dstDir, bool exists, const QByteArray &path, bool move)
 {
     Fd src(openDirAt(srcDir, name.constData()));
-    if (!src.isValid()) {
+    NodeStat opened;
+    if (!src.isValid() || !statOf(src.get(), opened)) {
         fail(path, errno);
+        return false;
+    }
+    // A folder this paste made, met again in the source, is the copy itself (the target is
+    // shown inside the source, by a bind mount made before or during the paste): copying it
+    // would feed the copy with its own output without end.
+    if (m_placed.containsNode(opened)) {
+        fail(path, TransferError::FolderOfThisPaste);
         return false;
     }
     std::vector<QByteArray> names;
@@ -350,18 +487,25 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
     }
     // A new folder stays private to us while it fills; its own mode comes at the end.
     if (!exists && !makePrivateFolderAt(dstDir, name.constData())) {
-        fail(path, errno);
+        const int error = errno;
+        NodeStat now;
+        fail(path, error == EEXIST && statAt(dstDir, name.constData(), now) && placedHere(&now)
+                 ? int(TransferError::PlacedByThisPaste) : error);
         return false;
     }
     Fd dst(openDirAt(dstDir, name.constData()));
-    if (!dst.isValid()) {
+    NodeStat made;
+    if (!dst.isValid() || !statOf(dst.get(), made)) {
         fail(path, errno);
         return false;
     }
+    if (!exists)
+        m_placed.add(made);
     bool ok = true;
     {
         Pending pending(*this, src.get(), dst.get(), path);
-        // A folder we just made holds nothing yet: no need to look in it.
+        // A folder we just made holds only what we put there: a name met again in it (two
+        // source names one in a volume that folds case) is seen when it is placed.
         ok = forEachChild(src.get(), dst.get(), names, path, exists,
                           [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
                               const QByteArray &sub) {
@@ -371,10 +515,10 @@ bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const 
             ok = pending.flush() && ok;
     }
     if (!exists) {
-        if (const int error = copyAttributes(dst.get(), st); error != 0) {
-            fail(path, error);
-            ok = false;
-        }
+        if (const int error = copyAttributes(dst.get(), st); error != 0)
+            warnAttributes(path, error);
+        if (statOf(dst.get(), made))   // its look now, for a case variant met later
+            m_placed.add(made);
     }
     if (!ok || cancelled())
         return false;
@@ -409,7 +553,7 @@ QByteArray TTransferEngine::Run::partName()
         + QByteArray::number(++m_partCounter, 16) + QByteArrayLiteral(".part");
 }
 
-// Creates a temporary file beside the one it will replace.
+// Creates a temporary file in the folder where it will be placed.
 int TTransferEngine::Run::openPartFile(int dstDir, QByteArray *name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -421,43 +565,52 @@ int TTransferEngine::Run::openPartFile(int dstDir, QByteArray *name)
     return -1;
 }
 
+int TTransferEngine::Run::place(int dstDir, const QByteArray &partName, const QByteArray &name,
+                                const NodeStat *existing)
+{
+    if (existing ? renameAt(dstDir, partName.constData(), dstDir, name.constData())
+                 : renameNoReplace(dstDir, partName.constData(), dstDir, name.constData()))
+        return 0;
+    const int error = errno;
+    NodeStat now;
+    if (error == EEXIST && statAt(dstDir, name.constData(), now) && placedHere(&now))
+        return TransferError::PlacedByThisPaste;
+    return error;
+}
+
 bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const NodeStat &st,
-                                    int dstDir, bool exists, const QByteArray &path)
+                                    int dstDir, const NodeStat *existing, const QByteArray &path)
 {
     Fd in(openFileForCopy(srcDir, name.constData()));
     if (!in.isValid()) {
         fail(path, errno);
         return false;
     }
-    // A new file is written under its own name (as cp does); a file that replaces another is
-    // written aside and renamed over it only when complete.
-    QByteArray writeName = name;
-    Fd out;
-    if (!exists) {
-        out.reset(createFileAt(dstDir, name.constData()));
-        exists = !out.isValid() && errno == EEXIST;
-    }
-    if (exists)
-        out.reset(openPartFile(dstDir, &writeName));
+    QByteArray writeName;
+    Fd out(openPartFile(dstDir, &writeName));
     if (!out.isValid()) {
         fail(path, errno);
         return false;
     }
     int error = copyData(in.get(), out.get(), st);
-    if (error == 0)
-        error = copyAttributes(out.get(), st);
+    if (error == 0) {
+        if (const int attributes = copyAttributes(out.get(), st); attributes != 0)
+            warnAttributes(path, attributes);
+    }
     // Some filesystems (NFS) report a failed write only when the file is closed.
-    if (const int closeError = closeChecked(out.release()); closeError != 0 && error == 0)
+    if (const int closeError = closeChecked(out.release()); error == 0)
         error = closeError;
-    if (error == 0 && writeName != name
-        && !renameAt(dstDir, writeName.constData(), dstDir, name.constData()))
-        error = errno;
+    if (error == 0)
+        error = place(dstDir, writeName, name, existing);
     if (error != 0) {
         removeFileAt(dstDir, writeName.constData());
         if (error != ECANCELED)
             fail(path, error);
         return false;
     }
+    NodeStat placed;
+    if (statAt(dstDir, name.constData(), placed))
+        m_placed.add(placed);
     itemDone();
     return true;
 }
@@ -466,7 +619,7 @@ bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const No
 // flag was seen between blocks.
 int TTransferEngine::Run::copyData(int in, int out, const NodeStat &st)
 {
-    m_copier.start(st.device);
+    m_copier.start(st);
     for (;;) {
         if (cancelled())
             return ECANCELED;
@@ -481,9 +634,9 @@ int TTransferEngine::Run::copyData(int in, int out, const NodeStat &st)
     }
 }
 
-// Links, pipes and device nodes: made anew, under a temporary name when one is replaced.
+// Links, pipes and device nodes: made anew under a temporary name, then placed.
 bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const NodeStat &st,
-                                     int dstDir, bool exists, const QByteArray &path)
+                                     int dstDir, const NodeStat *existing, const QByteArray &path)
 {
     QByteArray target;
     if (st.isLink()) {
@@ -495,33 +648,29 @@ bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const N
         fail(path, TransferError::SocketNotCopied);
         return false;
     }
-    const auto make = [&](const QByteArray &at) {
-        return st.isLink() ? makeLinkAt(target, dstDir, at.constData())
-                           : makeNodeAt(dstDir, at.constData(), st);
-    };
-    QByteArray writeName = name;
-    bool made = !exists && make(name);
-    if (!made && (exists || errno == EEXIST)) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            writeName = partName();
-            made = make(writeName);
-            if (made || errno != EEXIST)
-                break;
-        }
+    QByteArray writeName;
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+        writeName = partName();
+        made = st.isLink() ? makeLinkAt(target, dstDir, writeName.constData())
+                           : makeNodeAt(dstDir, writeName.constData(), st);
+        if (!made && errno != EEXIST)
+            break;
     }
     if (!made) {
         fail(path, errno);
         return false;
     }
-    int error = copyAttributesAt(dstDir, writeName.constData(), st);
-    if (error == 0 && writeName != name
-        && !renameAt(dstDir, writeName.constData(), dstDir, name.constData()))
-        error = errno;
-    if (error != 0) {
+    if (const int attributes = copyAttributesAt(dstDir, writeName.constData(), st); attributes != 0)
+        warnAttributes(path, attributes);
+    if (const int error = place(dstDir, writeName, name, existing); error != 0) {
         removeFileAt(dstDir, writeName.constData());
         fail(path, error);
         return false;
     }
+    NodeStat placed;
+    if (statAt(dstDir, name.constData(), placed))
+        m_placed.add(placed);
     itemDone();
     return true;
 }
@@ -587,7 +736,8 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
         return run.result;
     }
     const bool move = operation == TransferOperation::Move;
-    run.setTargetDevice(targetSt.device);
+    run.setTarget(targetSt);
+    const std::uint64_t targetMount = mountIdOf(target.get());
 
     struct Item
     {
@@ -603,11 +753,16 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
             continue;
         }
         // What a rename will move at once needs no counting; a copy is weighed first so that
-        // the window can tell the time left.
-        if (move && item.st.device == targetSt.device)
+        // the window can tell the time left. Weighing also meets every folder of the item: the
+        // target among them is the target inside the item, shown elsewhere by a bind mount.
+        if (move && targetMount != 0 && sameMount(item.split.parent, targetMount)) {
             run.countOne();
-        else
-            run.count(kWorkingFolder, source, item.st, source);
+        } else if (!run.count(kWorkingFolder, source, item.st, source)) {
+            run.result = TransferResult();
+            run.result.refusal = TransferResult::Refusal::IntoOwnSubfolder;
+            run.result.refusedItem = QFile::decodeName(source);
+            return run.result;
+        }
         items.push_back(std::move(item));
         if (run.cancelled())
             return run.result;
