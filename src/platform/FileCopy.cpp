@@ -200,8 +200,7 @@ qint64 ContentCopier::nextSparse(int in, int out, qint64 maxBytes)
             if (::ftruncate(out, off_t(m_size)) != 0)
                 return -1;
             const qint64 passed = m_size - at;
-            m_done = m_size;
-            m_sparse = false;   // what follows is the end of the file
+            m_done = m_size;   // the next call finds no data either and returns 0
             return passed;
         }
         const off_t hole = ::lseek(in, data, SEEK_HOLE);
@@ -210,14 +209,9 @@ qint64 ContentCopier::nextSparse(int in, int out, qint64 maxBytes)
         m_dataEnd = qMin<qint64>(hole, m_size);
         m_done = data;
     }
+    // 0 here: the source shrank under the copy, and ends where the reading stopped.
     const qint64 n = copyBlock(in, out, qMin(maxBytes, m_dataEnd - m_done));
-    if (n <= 0) {
-        // The source shrank under the copy: its end is where the reading stopped.
-        if (n == 0)
-            m_sparse = false;
-        return n;
-    }
-    return m_done - at;
+    return n <= 0 ? n : m_done - at;
 }
 
 qint64 ContentCopier::copyBlock(int in, int out, qint64 maxBytes)

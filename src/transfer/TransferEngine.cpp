@@ -311,12 +311,11 @@ QString TTransferEngine::Run::reasonText(int error)
     case TransferError::SocketNotCopied:
         return QStringLiteral("une prise (socket) ne se copie pas");
     case TransferError::PlacedByThisPaste:
-        return QStringLiteral("un autre élément de ce collage porte déjà ce nom dans la cible "
-                              "(noms qui ne diffèrent que par la casse ?) : la source est gardée");
+        return QStringLiteral("un autre élément de ce collage porte déjà ce nom dans la cible (noms qui ne diffèrent que par la casse ?) : la source est gardée");
     case TransferError::SourceChanged:
-        return QStringLiteral("la source a changé pendant sa copie : elle est gardée");
+        return QStringLiteral("la source a changé pendant sa copie : elle est gardée");
     case TransferError::FolderOfThisPaste:
-        return QStringLiteral("ce dossier est une copie faite par ce collage : il n'est pas recopié dans lui-même");
+        return QStringLiteral("ce dossier est une copie faite par ce collage : il n'est pas recopié dans lui-même");
     default:
         return errorText(error);
     }
