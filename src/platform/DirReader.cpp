@@ -31,6 +31,18 @@ bool isDotOrDotDot(const char *name)
 
 } // namespace
 
+NodeKind kindOfDirentType(unsigned char type)
+{
+    switch (type) {
+    case DT_REG: return NodeKind::File;
+    case DT_DIR: return NodeKind::Folder;
+    case DT_LNK: return NodeKind::Link;
+    case DT_SOCK: return NodeKind::Socket;
+    case DT_UNKNOWN: return NodeKind::Unknown;
+    default: return NodeKind::Other;
+    }
+}
+
 DirReader::DirReader(int dirfd)
     : m_fd(dirfd), m_buffer(new char[kBufferSize]), m_capacity(kBufferSize), m_owned(true)
 {
