@@ -2,6 +2,7 @@
 
 #include "DirReader.h"
 #include "FileCopy.h"
+#include "FolderChain.h"
 
 #include <QFile>
 
@@ -100,13 +101,6 @@ private:
     std::unordered_set<Key, KeyHash> m_looks;
 };
 
-// Whether the folder 'path' lies on the mount 'mountId': a rename between them can work.
-bool sameMount(const QByteArray &path, std::uint64_t mountId)
-{
-    const Fd folder(openDir(path));
-    return folder.isValid() && mountIdOf(folder.get()) == mountId;
-}
-
 } // namespace
 
 // One paste or trash run: the counters, the progress throttle and the walks.
@@ -164,18 +158,28 @@ public:
         ++m_progress.itemsDone;
     }
 
+    // The walk stands in two chains of open folders, one in the sources and one in the
+    // target, each holding a bounded number of descriptors whatever the depth. An item's
+    // functions below work on the entry 'name' of the source chain's current folder and the
+    // target chain's current folder; when they return, both chains are back where they were,
+    // or lost (fd() -1: the tree was moved under the walk), which ends the branch.
+    bool openSource(const QByteArray &folder) { return m_src.openRoot(kWorkingFolder, folder, true); }
+    // Opens the target chain at 'folder', which must still be 'm_target'.
+    bool openTarget(const QByteArray &folder);
+    int srcFd() const { return m_src.fd(); }
+    int dstFd() const { return m_dst.fd(); }
+
     // Totals before the run: entries and bytes of file content below an item. False when
     // the target folder is met among the item's folders (a bind mount can show a subfolder
     // of the source as the target): the paste must be refused.
-    bool count(int parentFd, const QByteArray &name, const NodeStat &st, const QByteArray &path);
+    bool count(const QByteArray &name, const NodeStat &st, const QByteArray &path);
     void countOne() { ++m_progress.itemsTotal; }
 
     struct Pending;
-    bool copyEntry(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                   const NodeStat *existing, const QByteArray &path, bool move,
-                   Pending &pending);
-    bool moveEntry(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                   const NodeStat *existing, const QByteArray &path, Pending &pending);
+    bool copyEntry(const QByteArray &name, const NodeStat &st, const NodeStat *existing,
+                   const QByteArray &path, bool move, Pending &pending);
+    bool moveEntry(const QByteArray &name, const NodeStat &st, const NodeStat *existing,
+                   const QByteArray &path, Pending &pending);
     void setTarget(const NodeStat &target)
     {
         m_target = target;
@@ -184,17 +188,27 @@ public:
 
 private:
     static QString reasonText(int error);
-    bool copyFolder(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                    bool exists, const QByteArray &path, bool move);
-    bool mergeMove(int srcDir, const QByteArray &name, int dstDir, const QByteArray &path);
-    // Hands every entry of 'names' (read from the open folder 'src') to 'each' with its status
-    // and, when 'lookInTarget', the status of the same name in 'dst' (null when absent). An
-    // entry that cannot be read is reported and skipped; a cancel ends the loop. False when
-    // any entry failed.
+    bool copyFolder(const QByteArray &name, const NodeStat &st, bool exists, const QByteArray &path,
+                    bool move);
+    bool mergeMove(const QByteArray &name, const QByteArray &path);
+    // Enters the folder 'name' in the source chain and, after making it unless it 'exists',
+    // in the target chain, and reads the names of the source folder. 0, or the error with
+    // neither chain moved (FolderOfThisPaste for a folder this paste made).
+    int enterForCopy(const QByteArray &name, bool exists, std::vector<QByteArray> &names);
+    int enterTargetFolder(const QByteArray &name, bool exists);
+    // Enters the folder 'name' in both chains; reports 'path' and enters neither on failure.
+    bool enterBoth(const QByteArray &name, const QByteArray &path);
+    // Leaves both chains; false (reported) when a folder was lost on the way up.
+    bool leaveBoth(const QByteArray &path);
+    bool chainsLost() const { return m_src.fd() < 0 || m_dst.fd() < 0; }
+    // Hands every entry of 'names' (read from the source chain's current folder) to 'each'
+    // with its status and, when 'lookInTarget', the status of the same name in the target
+    // chain's current folder (null when absent). An entry that cannot be read is reported and
+    // skipped; a cancel or a lost chain ends the loop. False when any entry failed.
     using EachChild = std::function<bool(const QByteArray &child, const NodeStat &st,
                                          const NodeStat *existing, const QByteArray &sub)>;
-    bool forEachChild(int src, int dst, const std::vector<QByteArray> &names,
-                      const QByteArray &path, bool lookInTarget, const EachChild &each);
+    bool forEachChild(const std::vector<QByteArray> &names, const QByteArray &path,
+                      bool lookInTarget, const EachChild &each);
     bool copyFile(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
                   const NodeStat *existing, const QByteArray &path);
     bool copyOther(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
@@ -217,9 +231,12 @@ private:
     QByteArray m_current;
     std::chrono::steady_clock::time_point m_lastReport{};
     unsigned m_partCounter = 0;
+    QByteArray m_partPrefix;   // ".rv-<pid>-": a leftover of a killed copy tells whose it was
     ContentCopier m_copier;
     NodeStat m_target;
     PlacedItems m_placed;
+    FolderChain m_src;
+    FolderChain m_dst;
 };
 
 // The sources of a folder's moved files, deleted together once their copies are on the disk:
@@ -228,10 +245,8 @@ private:
 // time as before its copy (another program may have been writing it meanwhile).
 struct TTransferEngine::Run::Pending
 {
-    Pending(TTransferEngine::Run &run, int srcDir, int dstDir, const QByteArray &srcPath)
-        : run(run), srcDir(srcDir), dstDir(dstDir), srcPath(srcPath)
-    {
-    }
+    // Works in the current folders of the run's chains, where the sources were added.
+    Pending(TTransferEngine::Run &run, const QByteArray &srcPath) : run(run), srcPath(srcPath) {}
     ~Pending() { flush(); }
 
     void add(const QByteArray &name, const NodeStat &st)
@@ -253,8 +268,8 @@ struct TTransferEngine::Run::Pending
             sources.clear();
             return false;
         }
-        if (!syncFilesystem(dstDir)) {
-            const int error = errno;
+        if (run.chainsLost() || !syncFilesystem(run.dstFd())) {
+            const int error = run.chainsLost() ? ESTALE : errno;
             for (const Source &source : sources)
                 run.fail(childPath(srcPath, source.name), error);
             ok = false;
@@ -277,7 +292,7 @@ struct TTransferEngine::Run::Pending
     {
         const QByteArray path = childPath(srcPath, source.name);
         NodeStat now;
-        if (!statAt(srcDir, source.name.constData(), now)) {
+        if (!statAt(run.srcFd(), source.name.constData(), now)) {
             run.fail(path, errno);
             return false;
         }
@@ -286,7 +301,7 @@ struct TTransferEngine::Run::Pending
             run.fail(path, TransferError::SourceChanged);
             return false;
         }
-        if (!removeFileAt(srcDir, source.name.constData())) {
+        if (!removeFileAt(run.srcFd(), source.name.constData())) {
             run.fail(path, errno);
             return false;
         }
@@ -294,8 +309,6 @@ struct TTransferEngine::Run::Pending
     }
 
     TTransferEngine::Run &run;
-    int srcDir;
-    int dstDir;
     QByteArray srcPath;   // the folder holding the sources, for messages
     std::vector<Source> sources;
     qint64 bytes = 0;
@@ -321,8 +334,18 @@ QString TTransferEngine::Run::reasonText(int error)
     }
 }
 
-bool TTransferEngine::Run::count(int parentFd, const QByteArray &name, const NodeStat &st,
-                                 const QByteArray &path)
+bool TTransferEngine::Run::openTarget(const QByteArray &folder)
+{
+    if (!m_dst.openRoot(kWorkingFolder, folder, true))
+        return false;
+    if (!m_dst.current().sameNode(m_target)) {
+        errno = ESTALE;
+        return false;
+    }
+    return true;
+}
+
+bool TTransferEngine::Run::count(const QByteArray &name, const NodeStat &st, const QByteArray &path)
 {
     ++m_progress.itemsTotal;
     if (st.isFile())
@@ -332,22 +355,51 @@ bool TTransferEngine::Run::count(int parentFd, const QByteArray &name, const Nod
     if (st.sameNode(m_target))
         return false;
     setCurrent(path);
-    Fd dir(openDirAt(parentFd, name.constData()));
     std::vector<QByteArray> names;
     int error = 0;
-    if (!dir.isValid() || !readNames(dir.get(), names, &error))
+    if (!m_src.enter(name))
         return true;   // the copy meets the same error and reports it
-    for (const QByteArray &child : names) {
-        NodeStat cst;
-        if (statAt(dir.get(), child.constData(), cst) && !count(dir.get(), child, cst, childPath(path, child)))
-            return false;
+    bool inside = false;
+    if (readNames(m_src.fd(), names, &error)) {
+        for (const QByteArray &child : names) {
+            NodeStat cst;
+            if (statAt(m_src.fd(), child.constData(), cst) && !count(child, cst, childPath(path, child))) {
+                inside = true;
+                break;
+            }
+        }
+    }
+    m_src.leave();
+    return !inside;
+}
+
+bool TTransferEngine::Run::enterBoth(const QByteArray &name, const QByteArray &path)
+{
+    if (!m_src.enter(name)) {
+        fail(path, errno);
+        return false;
+    }
+    if (!m_dst.enter(name)) {
+        fail(path, errno);
+        m_src.leave();
+        return false;
     }
     return true;
 }
 
-bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const NodeStat &st,
-                                     int dstDir, const NodeStat *existing,
-                                     const QByteArray &path, bool move, Pending &pending)
+bool TTransferEngine::Run::leaveBoth(const QByteArray &path)
+{
+    const bool src = m_src.leave();
+    const bool dst = m_dst.leave();
+    if (src && dst)
+        return true;
+    fail(path, ESTALE);
+    return false;
+}
+
+bool TTransferEngine::Run::copyEntry(const QByteArray &name, const NodeStat &st,
+                                     const NodeStat *existing, const QByteArray &path, bool move,
+                                     Pending &pending)
 {
     if (cancelled())
         return false;
@@ -361,25 +413,25 @@ bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const N
     }
     setCurrent(path);
     if (st.isFolder()) {
-        if (!copyFolder(srcDir, name, st, dstDir, existing != nullptr, path, move))
+        if (!copyFolder(name, st, existing != nullptr, path, move))
             return false;
-        if (move && !removeFolderAt(srcDir, name.constData())) {
+        if (move && !removeFolderAt(srcFd(), name.constData())) {
             fail(path, errno);
             return false;
         }
         return true;
     }
     const bool ok = st.isFile()
-        ? copyFile(srcDir, name, st, dstDir, existing, path)
-        : copyOther(srcDir, name, st, dstDir, existing, path);
+        ? copyFile(srcFd(), name, st, dstFd(), existing, path)
+        : copyOther(srcFd(), name, st, dstFd(), existing, path);
     if (ok && move)
         pending.add(name, st);
     return ok;
 }
 
-bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const NodeStat &st,
-                                     int dstDir, const NodeStat *existing,
-                                     const QByteArray &path, Pending &pending)
+bool TTransferEngine::Run::moveEntry(const QByteArray &name, const NodeStat &st,
+                                     const NodeStat *existing, const QByteArray &path,
+                                     Pending &pending)
 {
     if (cancelled())
         return false;
@@ -394,11 +446,11 @@ bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const N
     setCurrent(path);
     // Only what the paste means to replace may be replaced: a name that was free when looked
     // up is taken only while it still is.
-    const bool renamed = existing ? renameAt(srcDir, name.constData(), dstDir, name.constData())
-                                  : renameNoReplace(srcDir, name.constData(), dstDir, name.constData());
+    const bool renamed = existing ? renameAt(srcFd(), name.constData(), dstFd(), name.constData())
+                                  : renameNoReplace(srcFd(), name.constData(), dstFd(), name.constData());
     if (renamed) {
         NodeStat placed;
-        if (statAt(dstDir, name.constData(), placed))
+        if (statAt(dstFd(), name.constData(), placed))
             m_placed.add(placed);
         itemDone();
         if (st.isFile())
@@ -407,15 +459,13 @@ bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const N
     }
     const int error = errno;
     if (error == EXDEV)
-        return copyEntry(srcDir, name, st, dstDir, existing, path, true, pending);
+        return copyEntry(name, st, existing, path, true, pending);
     if (st.isFolder() && existing && (error == ENOTEMPTY || error == EEXIST))
-        return mergeMove(srcDir, name, dstDir, path);
-    if (error == EEXIST) {
-        NodeStat now;
-        if (statAt(dstDir, name.constData(), now) && placedHere(&now)) {
-            fail(path, TransferError::PlacedByThisPaste);
-            return false;
-        }
+        return mergeMove(name, path);
+    NodeStat now;
+    if (error == EEXIST && statAt(dstFd(), name.constData(), now) && placedHere(&now)) {
+        fail(path, TransferError::PlacedByThisPaste);
+        return false;
     }
     fail(path, error);
     return false;
@@ -423,38 +473,26 @@ bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const N
 
 // Moves the content of a folder into the folder of the same name in the target, item by
 // item, then removes the emptied source folder.
-bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dstDir,
-                                     const QByteArray &path)
+bool TTransferEngine::Run::mergeMove(const QByteArray &name, const QByteArray &path)
 {
-    Fd src(openDirAt(srcDir, name.constData()));
-    if (!src.isValid()) {
-        fail(path, errno);
+    if (!enterBoth(name, path))
         return false;
-    }
-    Fd dst(openDirAt(dstDir, name.constData()));
-    if (!dst.isValid()) {
-        fail(path, errno);
-        return false;
-    }
     std::vector<QByteArray> names;
     int error = 0;
-    if (!readNames(src.get(), names, &error)) {
+    bool ok = readNames(srcFd(), names, &error);
+    if (!ok) {
         fail(path, error);
-        return false;
-    }
-    bool ok = true;
-    {
-        Pending pending(*this, src.get(), dst.get(), path);
-        ok = forEachChild(src.get(), dst.get(), names, path, true,
+    } else {
+        Pending pending(*this, path);
+        ok = forEachChild(names, path, true,
                           [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
-                              const QByteArray &sub) {
-                              return moveEntry(src.get(), child, cst, dst.get(), existing, sub, pending);
-                          });
+                              const QByteArray &sub) { return moveEntry(child, cst, existing, sub, pending); });
         ok = pending.flush() && ok;
     }
+    ok = leaveBoth(path) && ok;
     if (!ok || cancelled())
         return false;
-    if (!removeFolderAt(srcDir, name.constData())) {
+    if (!removeFolderAt(srcFd(), name.constData())) {
         fail(path, errno);
         return false;
     }
@@ -462,94 +500,97 @@ bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dst
     return true;
 }
 
-bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const NodeStat &st,
-                                      int dstDir, bool exists, const QByteArray &path, bool move)
+int TTransferEngine::Run::enterForCopy(const QByteArray &name, bool exists,
+                                      std::vector<QByteArray> &names)
 {
-    Fd src(openDirAt(srcDir, name.constData()));
-    NodeStat opened;
-    if (!src.isValid() || !statOf(src.get(), opened)) {
-        fail(path, errno);
-        return false;
-    }
+    if (!m_src.enter(name))
+        return errno;
     // A folder this paste made, met again in the source, is the copy itself (the target is
     // shown inside the source, by a bind mount made before or during the paste): copying it
     // would feed the copy with its own output without end.
-    if (m_placed.containsNode(opened)) {
-        fail(path, TransferError::FolderOfThisPaste);
-        return false;
-    }
-    std::vector<QByteArray> names;
     int error = 0;
-    if (!readNames(src.get(), names, &error)) {
+    if (m_placed.containsNode(m_src.current()))
+        error = TransferError::FolderOfThisPaste;
+    else if (readNames(srcFd(), names, &error))
+        error = enterTargetFolder(name, exists);
+    if (error != 0)
+        m_src.leave();
+    return error;
+}
+
+int TTransferEngine::Run::enterTargetFolder(const QByteArray &name, bool exists)
+{
+    // A new folder stays private to us while it fills; its own mode comes at the end.
+    if (!exists && !makePrivateFolderAt(dstFd(), name.constData())) {
+        const int error = errno;
+        NodeStat now;
+        return error == EEXIST && statAt(dstFd(), name.constData(), now) && placedHere(&now)
+            ? int(TransferError::PlacedByThisPaste) : error;
+    }
+    return m_dst.enter(name) ? 0 : errno;
+}
+
+bool TTransferEngine::Run::copyFolder(const QByteArray &name, const NodeStat &st, bool exists,
+                                      const QByteArray &path, bool move)
+{
+    std::vector<QByteArray> names;
+    if (const int error = enterForCopy(name, exists, names); error != 0) {
         fail(path, error);
         return false;
     }
-    // A new folder stays private to us while it fills; its own mode comes at the end.
-    if (!exists && !makePrivateFolderAt(dstDir, name.constData())) {
-        const int error = errno;
-        NodeStat now;
-        fail(path, error == EEXIST && statAt(dstDir, name.constData(), now) && placedHere(&now)
-                 ? int(TransferError::PlacedByThisPaste) : error);
-        return false;
-    }
-    Fd dst(openDirAt(dstDir, name.constData()));
-    NodeStat made;
-    if (!dst.isValid() || !statOf(dst.get(), made)) {
-        fail(path, errno);
-        return false;
-    }
     if (!exists)
-        m_placed.add(made);
+        m_placed.add(m_dst.current());
     bool ok = true;
     {
-        Pending pending(*this, src.get(), dst.get(), path);
+        Pending pending(*this, path);
         // A folder we just made holds only what we put there: a name met again in it (two
         // source names one in a volume that folds case) is seen when it is placed.
-        ok = forEachChild(src.get(), dst.get(), names, path, exists,
+        ok = forEachChild(names, path, exists,
                           [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
-                              const QByteArray &sub) {
-                              return copyEntry(src.get(), child, cst, dst.get(), existing, sub, move, pending);
-                          });
+                              const QByteArray &sub) { return copyEntry(child, cst, existing, sub, move, pending); });
         if (move)
             ok = pending.flush() && ok;
     }
-    if (!exists) {
-        if (const int error = copyAttributes(dst.get(), st); error != 0)
+    if (!exists && !chainsLost()) {
+        if (const int error = copyAttributes(dstFd(), st); error != 0)
             warnAttributes(path, error);
-        if (statOf(dst.get(), made))   // its look now, for a case variant met later
+        NodeStat made;
+        if (statOf(dstFd(), made))   // its look now, for a case variant met later
             m_placed.add(made);
     }
+    ok = leaveBoth(path) && ok;
     if (!ok || cancelled())
         return false;
     itemDone();
     return true;
 }
 
-bool TTransferEngine::Run::forEachChild(int src, int dst, const std::vector<QByteArray> &names,
-                                        const QByteArray &path, bool lookInTarget, const EachChild &each)
+bool TTransferEngine::Run::forEachChild(const std::vector<QByteArray> &names, const QByteArray &path,
+                                        bool lookInTarget, const EachChild &each)
 {
     bool ok = true;
     for (const QByteArray &child : names) {
         const QByteArray sub = childPath(path, child);
         NodeStat st, existing;
-        if (!statAt(src, child.constData(), st)) {
+        if (!statAt(srcFd(), child.constData(), st)) {
             fail(sub, errno);
             ok = false;
             continue;
         }
-        const bool exists = lookInTarget && statAt(dst, child.constData(), existing);
+        const bool exists = lookInTarget && statAt(dstFd(), child.constData(), existing);
         if (!each(child, st, exists ? &existing : nullptr, sub))
             ok = false;
-        if (cancelled())
-            break;
+        if (cancelled() || chainsLost())
+            return false;
     }
     return ok;
 }
 
 QByteArray TTransferEngine::Run::partName()
 {
-    return QByteArrayLiteral(".rv-") + QByteArray::number(processId(), 16) + '-'
-        + QByteArray::number(++m_partCounter, 16) + QByteArrayLiteral(".part");
+    if (m_partPrefix.isEmpty())
+        m_partPrefix = QByteArrayLiteral(".rv-") + QByteArray::number(processId(), 16) + '-';
+    return m_partPrefix + QByteArray::number(++m_partCounter, 16) + QByteArrayLiteral(".part");
 }
 
 // Creates a temporary file in the folder where it will be placed.
@@ -728,8 +769,8 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
         run.result.refusedItem = QFile::decodeName(refused);
         return run.result;
     }
-    Fd target(openDir(targetFolder));
     NodeStat targetSt;
+    Fd target(openDir(targetFolder));
     if (!target.isValid() || !statOf(target.get(), targetSt)) {
         run.fail(targetFolder, errno);
         return run.result;
@@ -737,6 +778,7 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
     const bool move = operation == TransferOperation::Move;
     run.setTarget(targetSt);
     const std::uint64_t targetMount = mountIdOf(target.get());
+    target.reset();
 
     struct Item
     {
@@ -747,16 +789,16 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
     std::vector<Item> items;
     for (const QByteArray &source : sources) {
         Item item{source, splitPath(source), {}};
-        if (!statPath(source, item.st)) {
+        if (!statPath(source, item.st) || !run.openSource(item.split.parent)) {
             run.fail(source, errno);
             continue;
         }
         // What a rename will move at once needs no counting; a copy is weighed first so that
         // the window can tell the time left. Weighing also meets every folder of the item: the
         // target among them is the target inside the item, shown elsewhere by a bind mount.
-        if (move && targetMount != 0 && sameMount(item.split.parent, targetMount)) {
+        if (move && targetMount != 0 && mountIdOf(run.srcFd()) == targetMount) {
             run.countOne();
-        } else if (!run.count(kWorkingFolder, source, item.st, source)) {
+        } else if (!run.count(item.split.name, item.st, source)) {
             run.result = TransferResult();
             run.result.refusal = TransferResult::Refusal::IntoOwnSubfolder;
             run.result.refusedItem = QFile::decodeName(source);
@@ -770,20 +812,17 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
     for (const Item &item : items) {
         if (run.cancelled())
             break;
-        Fd parent(openDir(item.split.parent));
-        if (!parent.isValid()) {
+        if (!run.openSource(item.split.parent) || !run.openTarget(targetFolder)) {
             run.fail(item.path, errno);
             continue;
         }
         NodeStat existing;
-        const bool exists = statAt(target.get(), item.split.name.constData(), existing);
-        Run::Pending pending(run, parent.get(), target.get(), item.split.parent);
+        const bool exists = statAt(run.dstFd(), item.split.name.constData(), existing);
+        Run::Pending pending(run, item.split.parent);
         if (move)
-            run.moveEntry(parent.get(), item.split.name, item.st, target.get(),
-                          exists ? &existing : nullptr, item.path, pending);
+            run.moveEntry(item.split.name, item.st, exists ? &existing : nullptr, item.path, pending);
         else
-            run.copyEntry(parent.get(), item.split.name, item.st, target.get(),
-                          exists ? &existing : nullptr, item.path, false, pending);
+            run.copyEntry(item.split.name, item.st, exists ? &existing : nullptr, item.path, false, pending);
     }
     run.report(true);
     return run.result;

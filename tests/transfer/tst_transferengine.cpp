@@ -1,4 +1,5 @@
 // The paste engine and the originals archive on real folders under a temporary directory.
+#include "DeepTree.h"
 #include "OriginalsArchive.h"
 #include "TestEnv.h"
 #include "TransferEngine.h"
@@ -7,10 +8,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <sys/mount.h>
 #include <zip.h>
 
 using namespace fixture;
+using rv::platform::Fd;
 
 namespace {
 
@@ -34,28 +38,6 @@ QByteArray errorsText(const TransferResult &r)
         text += e.item.toUtf8() + " | " + e.reason.toUtf8() + '\n';
     return text;
 }
-
-// A bind mount of 'from' on 'onto' for the test's lifetime (also when it fails).
-class BindMount
-{
-public:
-    BindMount(const QByteArray &from, const QByteArray &onto) : m_onto(onto)
-    {
-        m_mounted = ::mount(from.constData(), onto.constData(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~BindMount() { unmount(); }
-    void unmount()
-    {
-        if (m_mounted)
-            ::umount2(m_onto.constData(), MNT_DETACH);
-        m_mounted = false;
-    }
-    bool isValid() const { return m_mounted; }
-
-private:
-    QByteArray m_onto;
-    bool m_mounted = false;
-};
 
 qint64 allocatedBytes(const QByteArray &path)
 {
@@ -505,8 +487,8 @@ private slots:
         writeFile(m_src + "/A/sub/deep/f.txt", "f");
         writeFile(m_src + "/A/g.txt", "g");
         QDir().mkpath(QFile::decodeName(m_dst + "/view"));
-        BindMount bind(m_src + "/A/sub", m_dst + "/view");
-        QVERIFY(bind.isValid());
+        const auto bind = deeptree::Mount::bind(m_src + "/A/sub", m_dst + "/view");
+        QVERIFY(bind.ok());
         const auto before = snapshot(m_src);
         Paste paste;
         const auto r = paste(TransferOperation(operation), {m_src + "/A"}, m_dst + "/view");
@@ -523,16 +505,16 @@ private slots:
             QSKIP("a bind mount needs root");
         writeFile(m_src + "/A/file.txt", "content");
         QDir().mkpath(QFile::decodeName(m_src + "/A/z"));
-        std::unique_ptr<BindMount> bind;
+        std::optional<deeptree::Mount> bind;
         Paste paste;
         const auto r = paste(TransferOperation::Copy, {m_src + "/A"}, m_dst, [&](const TransferProgress &) {
             if (!bind && exists(m_dst + "/A"))
-                bind = std::make_unique<BindMount>(m_dst + "/A", m_src + "/A/z");
+                bind.emplace(deeptree::Mount::bind(m_dst + "/A", m_src + "/A/z"));
         });
-        QVERIFY(bind && bind->isValid());
+        QVERIFY(bind && bind->ok());
         QCOMPARE(errorCodes(r), QList<int>{TransferError::FolderOfThisPaste});
         QVERIFY(r.errors.first().item.endsWith(QLatin1String("/A/z")));
-        bind->unmount();
+        bind.reset();
         QCOMPARE(readFile(m_dst + "/A/file.txt"), QByteArray("content"));
         QVERIFY(!exists(m_dst + "/A/z/A"));
     }
@@ -615,6 +597,45 @@ private slots:
         QVERIFY(readFile(m_src + "/growing.log").endsWith("late line\n"));
         QVERIFY(!exists(m_src + "/quiet.txt"));
         QCOMPARE(readFile(mount.path() + "/quiet.txt"), QByteArray("unchanged"));
+    }
+
+    // A tree far deeper than the descriptors a process may hold: the walk keeps a bounded
+    // number open, in the source and in the target.
+    void treeDeeperThanDescriptorLimit_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("copy") << int(TransferOperation::Copy);
+        QTest::newRow("move across filesystems") << int(TransferOperation::Move);
+    }
+    void treeDeeperThanDescriptorLimit()
+    {
+        QFETCH(int, operation);
+        constexpr int kLevels = 1500;
+        TmpfsMount mount("size=64m,nr_inodes=20000");
+        const bool move = operation == int(TransferOperation::Move);
+        if (move && !mount.isValid())
+            QSKIP("mounting a tmpfs needs root; cross-filesystem move not tried");
+        {
+            Fd top(::open(m_src.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            QCOMPARE(deeptree::makeChain(top.get(), kLevels).size(), kLevels + 1);
+        }
+        const QByteArray target = move ? mount.path() : m_dst;
+        TransferResult r;
+        {
+            const deeptree::DescriptorLimit limit(256);
+            QVERIFY(limit.ok());
+            Paste paste;
+            r = paste(TransferOperation(operation), {m_src + "/d1"}, target);
+        }
+        QVERIFY2(r.succeeded(), errorsText(r).left(2000));
+        QCOMPARE(r.items, move ? 2 * kLevels : 2 * kLevels);
+        // Down to the last level, every folder holds its file.
+        Fd at(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int level = 1; level <= kLevels && at.isValid(); ++level) {
+            at.reset(::openat(at.get(), deeptree::levelName(level).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            QVERIFY2(at.isValid() && ::faccessat(at.get(), "f", F_OK, 0) == 0, QByteArray::number(level));
+        }
+        QCOMPARE(exists(m_src + "/d1"), !move);
     }
 
     void trashGathersErrors()
