@@ -218,6 +218,9 @@ private:
     // when the name is taken by an item of this paste).
     int place(int dstDir, const QByteArray &partName, const QByteArray &name,
               const NodeStat *existing);
+    // Keeps what was placed as 'name' of 'dstDir', to know it again. Needless in a folder the
+    // paste made: every name met there is one of ours, which place() knows without asking.
+    void remember(int dstDir, const QByteArray &name);
     // Whether 'existing' was placed by this paste: such an item is never replaced.
     bool placedHere(const NodeStat *existing) const { return existing && m_placed.contains(*existing); }
     int copyData(int in, int out, const NodeStat &st);
@@ -231,7 +234,8 @@ private:
     QByteArray m_current;
     std::chrono::steady_clock::time_point m_lastReport{};
     unsigned m_partCounter = 0;
-    QByteArray m_partPrefix;   // ".rv-<pid>-": a leftover of a killed copy tells whose it was
+    QByteArray m_partPrefix;
+    bool m_inNewFolder = false;   // the target chain's current folder was made by this paste   // ".rv-<pid>-": a leftover of a killed copy tells whose it was
     ContentCopier m_copier;
     NodeStat m_target;
     PlacedItems m_placed;
@@ -449,9 +453,7 @@ bool TTransferEngine::Run::moveEntry(const QByteArray &name, const NodeStat &st,
     const bool renamed = existing ? renameAt(srcFd(), name.constData(), dstFd(), name.constData())
                                   : renameNoReplace(srcFd(), name.constData(), dstFd(), name.constData());
     if (renamed) {
-        NodeStat placed;
-        if (statAt(dstFd(), name.constData(), placed))
-            m_placed.add(placed);
+        remember(dstFd(), name);
         itemDone();
         if (st.isFile())
             m_progress.bytesDone += st.size;
@@ -484,9 +486,11 @@ bool TTransferEngine::Run::mergeMove(const QByteArray &name, const QByteArray &p
         fail(path, error);
     } else {
         Pending pending(*this, path);
+        const bool outerIsNew = std::exchange(m_inNewFolder, false);
         ok = forEachChild(names, path, true,
                           [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
                               const QByteArray &sub) { return moveEntry(child, cst, existing, sub, pending); });
+        m_inNewFolder = outerIsNew;
         ok = pending.flush() && ok;
     }
     ok = leaveBoth(path) && ok;
@@ -545,9 +549,11 @@ bool TTransferEngine::Run::copyFolder(const QByteArray &name, const NodeStat &st
         Pending pending(*this, path);
         // A folder we just made holds only what we put there: a name met again in it (two
         // source names one in a volume that folds case) is seen when it is placed.
+        const bool outerIsNew = std::exchange(m_inNewFolder, !exists);
         ok = forEachChild(names, path, exists,
                           [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
                               const QByteArray &sub) { return copyEntry(child, cst, existing, sub, move, pending); });
+        m_inNewFolder = outerIsNew;
         if (move)
             ok = pending.flush() && ok;
     }
@@ -613,9 +619,16 @@ int TTransferEngine::Run::place(int dstDir, const QByteArray &partName, const QB
         return 0;
     const int error = errno;
     NodeStat now;
-    if (error == EEXIST && statAt(dstDir, name.constData(), now) && placedHere(&now))
+    if (error == EEXIST && (m_inNewFolder || (statAt(dstDir, name.constData(), now) && placedHere(&now))))
         return TransferError::PlacedByThisPaste;
     return error;
+}
+
+void TTransferEngine::Run::remember(int dstDir, const QByteArray &name)
+{
+    NodeStat placed;
+    if (!m_inNewFolder && statAt(dstDir, name.constData(), placed))
+        m_placed.add(placed);
 }
 
 bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const NodeStat &st,
@@ -648,9 +661,7 @@ bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const No
             fail(path, error);
         return false;
     }
-    NodeStat placed;
-    if (statAt(dstDir, name.constData(), placed))
-        m_placed.add(placed);
+    remember(dstDir, name);
     itemDone();
     return true;
 }
@@ -708,9 +719,7 @@ bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const N
         fail(path, error);
         return false;
     }
-    NodeStat placed;
-    if (statAt(dstDir, name.constData(), placed))
-        m_placed.add(placed);
+    remember(dstDir, name);
     itemDone();
     return true;
 }
