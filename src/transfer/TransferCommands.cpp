@@ -49,6 +49,33 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// Adds the items 'names' of 'folder' to the archive, on the worker's thread. The items that
+// could not be archived go to 'failures'; a cancel stops at once and marks the result.
+TransferResult archiveItems(const QString &folder, const QString &archiveName, const QList<QByteArray> &names,
+                            const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress,
+                            QList<TransferError> &failures)
+{
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    TOriginalsArchive archive(QFile::encodeName(archiveName));
+    TransferProgress report;
+    report.itemsTotal = int(names.size());
+    TransferResult result;
+    for (const QByteArray &name : names) {
+        const QString shown = folder + QFile::decodeName(name);
+        report.currentItem = shown;
+        progress(report);
+        const QString reason = archive.addItem(nativeFolder + name, name, &cancel);
+        if (cancel.load()) {
+            result.cancelled = true;
+            break;
+        }
+        if (!reason.isEmpty())
+            failures.append({shown, reason});
+        ++report.itemsDone;
+    }
+    return result;
+}
+
 } // namespace
 
 QString emptyDocumentMenuText()
@@ -185,24 +212,7 @@ bool TTransferCommands::runOriginalsArchiveStep()
     const TransferResult archived = runTransferJob(
         m_host.window, title,
         [&](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
-            TOriginalsArchive archive(QFile::encodeName(archiveName));
-            TransferProgress report;
-            report.itemsTotal = int(names.size());
-            TransferResult result;
-            for (const QByteArray &name : names) {
-                const QString shown = folder + QFile::decodeName(name);
-                report.currentItem = shown;
-                progress(report);
-                const QString reason = archive.addItem(nativeFolder + name, name, &cancel);
-                if (cancel.load()) {
-                    result.cancelled = true;
-                    break;
-                }
-                if (!reason.isEmpty())
-                    failures.append({shown, reason});
-                ++report.itemsDone;
-            }
-            return result;
+            return archiveItems(folder, archiveName, names, cancel, progress, failures);
         });
     if (archived.cancelled)
         return false;
