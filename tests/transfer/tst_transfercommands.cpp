@@ -321,6 +321,26 @@ private slots:
         QVERIFY(!commands.isPasteEnabled());
     }
 
+    // A volume that keeps no permissions: the paste succeeds, with one warning for all of it.
+    void lostAttributesWarnOncePerPaste()
+    {
+        FatVolume fat;
+        if (!fat.isValid())
+            QSKIP(qPrintable(fat.whyNot()));
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(QFile::encodeName(m_folder + '/' + name), name);
+        TTransferCommands commands(host());
+        select({"a.txt", "b.txt", "c.txt"});
+        commands.ActionCopierExecute();
+        m_folder = QFile::decodeName(fat.path());
+        commands.ActionCollerExecute();
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY2(m_warnings.first().contains(QLatin1String("3")), qPrintable(m_warnings.first()));
+        QCOMPARE(m_calls, QStringList{"refreshList"});   // no failure: the light stays
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            QCOMPARE(readFile(fat.path() + '/' + name), QByteArray(name));
+    }
+
     void newFolderTakesFreeName()
     {
         TTransferCommands commands(host());
