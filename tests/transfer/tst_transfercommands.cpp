@@ -388,6 +388,7 @@ private slots:
         QCOMPARE(m_calls, expectedCalls);
         QCOMPARE(readFile(QFile::encodeName(m_folder + '/' + created.last())),
                  templateName.isEmpty() ? QByteArray() : QByteArray("template content"));
+        QVERIFY(partFiles(QFile::encodeName(m_folder)).isEmpty());
     }
 
     void deleteAsksAndRefreshes_data()
