@@ -27,6 +27,9 @@ int benchTransfer(const QStringList &args)
         err << e.item << ": " << e.reason << '\n';
     if (result.refusal != TransferResult::Refusal::None)
         err << "refused: " << result.refusedItem << '\n';
+    if (result.attributesNotKept > 0)
+        err << "attributes not kept: " << result.attributesNotKept << " (first: "
+            << result.firstAttributeWarning.item << ": " << result.firstAttributeWarning.reason << ")\n";
     out << "engine=transfer items=" << result.items << " bytes=" << result.bytes
         << " seconds=" << QString::number(seconds, 'f', 3) << '\n';
     return result.succeeded() ? 0 : 1;

@@ -43,12 +43,25 @@ bool makeLinkAt(const QByteArray &target, int dir, const char *name);
 // Creates 'name' in 'dir' as a node of the kind 'like' is (pipe, device), private to us.
 bool makeNodeAt(int dir, const char *name, const NodeStat &like);
 
-// Gives the open node the owner (when the system allows it: a refusal is not an error, the
-// copy then stays ours), the permission bits and the access and modification times of 'from'.
-// 0 or the error number.
+// Gives the open node the owner, the permission bits and the access and modification times
+// of 'from', each tried even when another failed. 0, or the first error number: a volume
+// that keeps no permissions (FAT, many network shares) refuses them. A refused owner counts
+// only for a privileged process: for any other user a copy of someone else's file simply
+// becomes theirs, as with cp.
 int copyAttributes(int fd, const NodeStat &from);
 // The same for 'name' in 'dir', a link itself included (a link has no permission bits).
 int copyAttributesAt(int dir, const char *name, const NodeStat &from);
+
+// Renames 'from' of 'fromDir' to 'to' of 'toDir' (one filesystem) without ever replacing an
+// existing entry: false with EEXIST when 'to' exists, also when it differs only in case on a
+// volume that folds case. Where the filesystem has no such rename (FAT and other FUSE
+// volumes) the target is looked up first, which a program creating the same name at that
+// very moment could beat.
+bool renameNoReplace(int fromDir, const char *from, int toDir, const char *to);
+
+// The id of the mount holding the open 'fd' (two bind mounts of one folder differ); 0 when
+// the system cannot tell.
+std::uint64_t mountIdOf(int fd);
 
 // The id of the running process.
 qint64 processId();
@@ -56,7 +69,9 @@ qint64 processId();
 // Copies file content block by block: copy_file_range (the kernel copies, or clones on
 // filesystems that share extents), else sendfile, else read/write. One copier serves a
 // whole run: it remembers a source filesystem whose copies to the target refused the
-// fastest way, so that later files from it skip the attempt.
+// fastest way, so that later files from it skip the attempt. A sparse source (fewer blocks
+// than its size needs) is copied extent by extent (SEEK_DATA / SEEK_HOLE): its holes stay
+// holes in the copy, which takes no more disk than the source.
 class ContentCopier
 {
 public:
@@ -66,17 +81,26 @@ public:
     ContentCopier &operator=(const ContentCopier &) = delete;
 
     void setTargetDevice(std::uint64_t device) { m_targetDevice = device; }
-    // Starts a new file whose source lies on 'sourceDevice'.
+    // Starts a new file whose source lies on 'sourceDevice', as its status tells it.
     void start(std::uint64_t sourceDevice);
+    void start(const NodeStat &source);
     // Copies the next block of at most 'maxBytes' from 'in' to 'out' (both at their current
-    // offsets): the bytes copied, 0 at the end of the file, -1 and errno on error.
+    // offsets): how far the file advanced (data copied plus any hole passed over), 0 at the
+    // end of the file, -1 and errno on error.
     qint64 next(int in, int out, qint64 maxBytes);
 
 private:
     enum class Method : std::uint8_t { CopyRange, SendFile, ReadWrite };
 
+    qint64 copyBlock(int in, int out, qint64 maxBytes);
+    qint64 nextSparse(int in, int out, qint64 maxBytes);
+
     Method m_method = Method::CopyRange;
-    qint64 m_done = 0;
+    qint64 m_done = 0;          // where the file stands
+    qint64 m_copied = 0;        // bytes really copied: a method may change only before the first
+    bool m_sparse = false;
+    qint64 m_size = 0;          // of a sparse source: where the copy must end
+    qint64 m_dataEnd = -1;      // of a sparse source: end of the extent being copied
     std::uint64_t m_sourceDevice = 0;
     std::uint64_t m_targetDevice = 0;
     std::uint64_t m_noCopyRangeFrom = ~std::uint64_t(0);

@@ -32,6 +32,28 @@ QByteArray inFolder(const QString &folder, const QString &name)
     return QFile::encodeName(QDir(folder).filePath(name));
 }
 
+// Writes 'content' to a new temporary file of 'folder' with the usual access, named
+// ".rv-<pid>-<n>.part"; 0 (its path in 'part') or the error, nothing left behind.
+int writePartFile(const QString &folder, const QByteArray &content, QByteArray *part)
+{
+    const QString prefix = QStringLiteral(".rv-%1-").arg(rv::platform::processId(), 0, 16);
+    int fd = -1;
+    for (int n = 1; fd < 0 && n < kMaxNumber; ++n) {
+        *part = inFolder(folder, prefix + QString::number(n, 16) + QStringLiteral(".part"));
+        fd = rv::platform::createNewFile(*part);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+    int error = rv::platform::writeAll(fd, content.constData(), content.size());
+    if (const int closeError = rv::platform::closeChecked(fd); error == 0)
+        error = closeError;
+    if (error != 0)
+        rv::platform::removeFileAt(rv::platform::kWorkingFolder, part->constData());
+    return error;
+}
+
 } // namespace
 
 QString freeItemName(const QString &folder, const QString &name, bool isFolder)
@@ -70,24 +92,22 @@ CreatedItem createNewDocument(const QString &folder, const QString &templatePath
             return {{}, source.errorString()};
     }
     const QString name = templatePath.isEmpty() ? emptyName : QFileInfo(templatePath).fileName();
+    // Written aside first and renamed into place when complete, so that a crash never leaves
+    // a truncated document under a name of its own.
+    QByteArray part;
+    if (const int error = writePartFile(folder, content, &part); error != 0)
+        return {{}, errorText(error)};
     for (int n = 1; n < kMaxNumber; ++n) {
         const QString path = QDir(folder).filePath(numberedName(name, false, n));
-        const QByteArray native = QFile::encodeName(path);
-        const int fd = rv::platform::createNewFile(native);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return {{}, errorText(errno)};
-        int error = rv::platform::writeAll(fd, content.constData(), content.size());
-        if (const int closeError = rv::platform::closeChecked(fd); error == 0)
-            error = closeError;
-        if (error != 0) {
-            rv::platform::removeFileAt(rv::platform::kWorkingFolder, native.constData());
-            return {{}, errorText(error)};
-        }
-        return {path, {}};
+        if (rv::platform::renameNoReplace(rv::platform::kWorkingFolder, part.constData(),
+                                          rv::platform::kWorkingFolder, QFile::encodeName(path).constData()))
+            return {path, {}};
+        if (errno != EEXIST)
+            break;
     }
-    return {{}, errorText(EEXIST)};
+    const int error = errno;
+    rv::platform::removeFileAt(rv::platform::kWorkingFolder, part.constData());
+    return {{}, errorText(error)};
 }
 
 QStringList documentTemplates(const QString &templatesFolder)

@@ -19,7 +19,8 @@ CreatedItem createNewFolder(const QString &folder, const QString &name);
 
 // Creates a document in 'folder': a copy of 'templatePath' under the template's file name, or,
 // when 'templatePath' is empty, an empty file named 'emptyName'; the next free variant of
-// the name when it is taken. The new document gets fresh times and the usual permissions.
+// the name when it is taken. The new document gets fresh times and the usual permissions; it
+// is written under a temporary name (".rv-<pid>-<n>.part") and renamed when complete.
 CreatedItem createNewDocument(const QString &folder, const QString &templatePath,
                               const QString &emptyName);
 

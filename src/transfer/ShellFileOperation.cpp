@@ -23,6 +23,11 @@ TransferPrompts messageBoxPrompts()
                                      QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     };
+    prompts.riskyQuestion = [](QWidget *parent, const QString &text) {
+        return QMessageBox::question(parent, QStringLiteral("Ravendole"), text,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+    };
     prompts.warning = [](QWidget *parent, const QString &title, const QString &text,
                          const QString &details) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
@@ -115,21 +120,50 @@ TransferResult runTransferJob(QWidget *parent, const QString &title, const Trans
     return result;
 }
 
+namespace {
+
+// The language file's text for the engine's own reasons.
+QString reasonText(const TransferError &error)
+{
+    static const std::pair<int, const char *> keys[] = {
+        {TransferError::FileInTheWay, "StrFichierDansLaCible"},
+        {TransferError::FolderInTheWay, "StrDossierDansLaCible"},
+        {TransferError::SocketNotCopied, "StrSocketNonCopiee"},
+        {TransferError::PlacedByThisPaste, "StrNomPrisParCeCollage"},
+        {TransferError::SourceChanged, "StrSourceModifiee"},
+        {TransferError::FolderOfThisPaste, "StrDossierDeCeCollage"},
+    };
+    for (const auto &[code, key] : keys) {
+        if (error.code == code)
+            return transferText(key, error.reason);
+    }
+    return error.reason;
+}
+
+void showAttributeWarning(QWidget *parent, const QString &title, const TransferResult &result)
+{
+    if (result.attributesNotKept == 0 || !prompts().warning)
+        return;
+    const TransferError &first = result.firstAttributeWarning;
+    const QString text = transferText("StrAttributsNonGardes",
+                                      QStringLiteral("Le contenu est copié, mais les droits, le propriétaire ou les dates "
+                                                     "de %1 élément(s) n'ont pas pu être gardés (le volume cible ne les "
+                                                     "conserve peut-être pas) :"))
+                             .arg(result.attributesNotKept)
+        + QLatin1Char('\n') + first.item + QStringLiteral(" : ") + first.reason;
+    prompts().warning(parent, title, text, {});
+}
+
+} // namespace
+
 void showTransferErrors(QWidget *parent, const QString &title, const TransferResult &result)
 {
+    showAttributeWarning(parent, title, result);
     if (result.errors.isEmpty() || !prompts().warning)
         return;
     QStringList lines;
-    for (const TransferError &error : result.errors) {
-        QString reason = error.reason;
-        if (error.code == TransferError::FileInTheWay)
-            reason = transferText("StrFichierDansLaCible", reason);
-        else if (error.code == TransferError::FolderInTheWay)
-            reason = transferText("StrDossierDansLaCible", reason);
-        else if (error.code == TransferError::SocketNotCopied)
-            reason = transferText("StrSocketNonCopiee", reason);
-        lines << error.item + QStringLiteral(" : ") + reason;
-    }
+    for (const TransferError &error : result.errors)
+        lines << error.item + QStringLiteral(" : ") + reasonText(error);
     constexpr int kShown = 12;
     QString text = transferText("StrErreursTransfert",
                                 QStringLiteral("Ces éléments n'ont pas pu être traités :"))

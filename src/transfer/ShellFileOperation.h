@@ -28,6 +28,8 @@ constexpr int FOF_SIMPLEPROGRESS = 0x100;
 struct TransferPrompts
 {
     std::function<bool(QWidget *parent, const QString &text)> question;   // Yes / No
+    // Yes / No with No as the default button: for a step that may lose data.
+    std::function<bool(QWidget *parent, const QString &text)> riskyQuestion;
     std::function<void(QWidget *parent, const QString &title, const QString &text,
                        const QString &details)> warning;
     std::function<void(QWidget *parent, const QString &text)> information;
@@ -56,7 +58,8 @@ using TransferJob = std::function<TransferResult(const std::atomic<bool> &cancel
                                                  const TTransferEngine::ProgressFn &progress)>;
 TransferResult runTransferJob(QWidget *parent, const QString &title, const TransferJob &job);
 
-// The errors of 'result' as one message (header, then "item : reason" lines).
+// The errors of 'result' as one message (header, then "item : reason" lines), then, when
+// some items lost their mode, owner or times, one warning for the whole operation.
 void showTransferErrors(QWidget *parent, const QString &title, const TransferResult &result);
 
 // A text of the transfer section of the LanguageFile, or the design text when it is empty.

@@ -49,6 +49,33 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// Adds the items 'names' of 'folder' to the archive, on the worker's thread. The items that
+// could not be archived go to 'failures'; a cancel stops at once and marks the result.
+TransferResult archiveItems(const QString &folder, const QString &archiveName, const QList<QByteArray> &names,
+                            const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress,
+                            QList<TransferError> &failures)
+{
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    TOriginalsArchive archive(QFile::encodeName(archiveName));
+    TransferProgress report;
+    report.itemsTotal = int(names.size());
+    TransferResult result;
+    for (const QByteArray &name : names) {
+        const QString shown = folder + QFile::decodeName(name);
+        report.currentItem = shown;
+        progress(report);
+        const QString reason = archive.addItem(nativeFolder + name, name, &cancel);
+        if (cancel.load()) {
+            result.cancelled = true;
+            break;
+        }
+        if (!reason.isEmpty())
+            failures.append({shown, reason});
+        ++report.itemsDone;
+    }
+    return result;
+}
+
 } // namespace
 
 QString emptyDocumentMenuText()
@@ -115,7 +142,11 @@ void TTransferCommands::ActionCollerExecute()
             // No shown folder must never become "/" through the final slash.
             if (!m_clipboard.isPending() || currentFolder().isEmpty())
                 return;
-            runOriginalsArchiveStep();
+            if (!runOriginalsArchiveStep()) {
+                if (m_host.setNotifierLight)
+                    m_host.setNotifierLight(false);
+                return;
+            }
             const QList<QByteArray> sources = m_clipboard.nativePaths();
             const QStringList targets = {withSlash(currentFolder())};
             const bool copy = m_clipboard.operations().first() == TInternalClipboard::OperationCopy;
@@ -134,8 +165,9 @@ void TTransferCommands::ActionCollerExecute()
 }
 
 // Before a paste replaces items of the target folder, offers once to save them into one
-// archive in that folder.
-void TTransferCommands::runOriginalsArchiveStep()
+// archive in that folder. The paste goes on only once the archive is complete, or when the
+// user, told which items it lacks, still wants them replaced.
+bool TTransferCommands::runOriginalsArchiveStep()
 {
     bool enabled = true;
     settingsGuard([&enabled] {
@@ -145,7 +177,7 @@ void TTransferCommands::runOriginalsArchiveStep()
             enabled = key.readBool(QStringLiteral("CheckZIP.Checked"));
     });
     if (!enabled)
-        return;
+        return true;
     const QString folder = withSlash(currentFolder());
     const QString archiveName = originalsArchiveName(folder, QDateTime::currentDateTime());
     const TransferPrompts &prompts = transferPrompts();
@@ -161,7 +193,7 @@ void TTransferCommands::runOriginalsArchiveStep()
             asked = true;
             if (!prompts.question
                 || !prompts.question(m_host.window, appText(kMainSection, QStringLiteral("StrCreationZIP"))))
-                return;
+                return true;
         }
         // The folder's whole content goes into the archive under its own name.
         if (isFolder(nativeFolder + name) && prompts.information)
@@ -172,27 +204,18 @@ void TTransferCommands::runOriginalsArchiveStep()
         names << name;
     }
     if (names.isEmpty())
-        return;
+        return true;
 
     QList<TransferError> failures;
     const QString title = m_clipboard.operations().first() == TInternalClipboard::OperationCopy
         ? QStringLiteral("Copie") : QStringLiteral("Déplacement");
-    runTransferJob(m_host.window, title,
-                   [&](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
-                       TOriginalsArchive archive(QFile::encodeName(archiveName));
-                       TransferProgress report;
-                       report.itemsTotal = int(names.size());
-                       for (const QByteArray &name : names) {
-                           const QString shown = folder + QFile::decodeName(name);
-                           report.currentItem = shown;
-                           progress(report);
-                           const QString reason = archive.addItem(nativeFolder + name, name, &cancel);
-                           if (!reason.isEmpty())
-                               failures.append({shown, reason});
-                           ++report.itemsDone;
-                       }
-                       return TransferResult();
-                   });
+    const TransferResult archived = runTransferJob(
+        m_host.window, title,
+        [&](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
+            return archiveItems(folder, archiveName, names, cancel, progress, failures);
+        });
+    if (archived.cancelled)
+        return false;
     for (const TransferError &failure : failures) {
         if (prompts.warning)
             prompts.warning(m_host.window, title,
@@ -200,6 +223,12 @@ void TTransferCommands::runOriginalsArchiveStep()
                                 + QLatin1Char('\n') + failure.item + QStringLiteral(" : ") + failure.reason,
                             {});
     }
+    return failures.isEmpty()
+        || (prompts.riskyQuestion
+            && prompts.riskyQuestion(m_host.window,
+                                     transferText("StrRemplacerSansArchive",
+                                                  QStringLiteral("Ces éléments ne sont pas dans l'archive des originaux. "
+                                                                 "Les remplacer quand même  ?"))));
 }
 
 void TTransferCommands::ActionNouveauDossierExecute()

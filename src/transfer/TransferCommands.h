@@ -63,7 +63,9 @@ signals:
 
 private:
     void record(const QString &operation);
-    void runOriginalsArchiveStep();
+    // False when the paste must not take place: the archiving was cancelled, or it failed and
+    // the user would rather keep the items than replace them without a copy.
+    bool runOriginalsArchiveStep();
     QString currentFolder() const;
     QString chooseTemplate(const QStringList &templates, const QPoint &globalPos);
 

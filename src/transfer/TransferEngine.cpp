@@ -2,12 +2,15 @@
 
 #include "DirReader.h"
 #include "FileCopy.h"
+#include "FolderChain.h"
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,6 +60,46 @@ bool readNames(int dirFd, std::vector<QByteArray> &names, int *error)
     return *error == 0;
 }
 
+// What the paste placed, to tell it again when a later item meets it. Two keys: the node
+// (device and inode), and for FUSE volumes that number each name they are asked about on
+// its own (a FAT volume gives "Report.txt" and "report.txt" of one file two inodes), the
+// status a second name of the same entry shows alike: size, mode and times to the
+// nanosecond, the change time being the moment of our own placing.
+class PlacedItems
+{
+public:
+    void add(const NodeStat &st)
+    {
+        m_nodes.insert(nodeKey(st));
+        m_looks.insert(looksKey(st));
+    }
+    bool contains(const NodeStat &st) const
+    {
+        return containsNode(st) || m_looks.count(looksKey(st)) != 0;
+    }
+    bool containsNode(const NodeStat &st) const { return m_nodes.count(nodeKey(st)) != 0; }
+
+private:
+    using Key = std::array<quint64, 5>;
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const
+        {
+            quint64 h = 0;
+            for (const quint64 part : key)
+                h = (h ^ part) * 0x100000001B3ULL + (h >> 29);
+            return size_t(h);
+        }
+    };
+    static Key nodeKey(const NodeStat &st) { return {st.device, st.inode, 0, 0, 0}; }
+    static Key looksKey(const NodeStat &st)
+    {
+        return {st.device, quint64(st.size), quint64(st.mtimeNs()), quint64(st.ctimeNs()), st.mode};
+    }
+
+    std::unordered_set<Key, KeyHash> m_nodes;
+    std::unordered_set<Key, KeyHash> m_looks;
+};
 
 } // namespace
 
@@ -99,21 +142,14 @@ public:
 
     void fail(const QByteArray &path, int error)
     {
-        QString reason;
-        switch (error) {
-        case TransferError::FileInTheWay:
-            reason = QStringLiteral("un fichier du même nom existe dans la cible");
-            break;
-        case TransferError::FolderInTheWay:
-            reason = QStringLiteral("un dossier du même nom existe dans la cible");
-            break;
-        case TransferError::SocketNotCopied:
-            reason = QStringLiteral("une prise (socket) ne se copie pas");
-            break;
-        default:
-            reason = errorText(error);
-        }
-        result.errors.append({QFile::decodeName(path), reason, error});
+        result.errors.append({QFile::decodeName(path), reasonText(error), error});
+    }
+
+    // Mode, owner or times not kept: counted, the first one remembered.
+    void warnAttributes(const QByteArray &path, int error)
+    {
+        if (result.attributesNotKept++ == 0)
+            result.firstAttributeWarning = {QFile::decodeName(path), errorText(error), error};
     }
 
     void itemDone()
@@ -122,34 +158,71 @@ public:
         ++m_progress.itemsDone;
     }
 
-    // Totals before the run: entries and bytes of file content below an item.
-    void count(int parentFd, const QByteArray &name, const NodeStat &st, const QByteArray &path);
+    // The walk stands in two chains of open folders, one in the sources and one in the
+    // target, each holding a bounded number of descriptors whatever the depth. An item's
+    // functions below work on the entry 'name' of the source chain's current folder and the
+    // target chain's current folder; when they return, both chains are back where they were,
+    // or lost (fd() -1: the tree was moved under the walk), which ends the branch.
+    bool openSource(const QByteArray &folder) { return m_src.openRoot(kWorkingFolder, folder, true); }
+    // Opens the target chain at 'folder', which must still be 'm_target'.
+    bool openTarget(const QByteArray &folder);
+    int srcFd() const { return m_src.fd(); }
+    int dstFd() const { return m_dst.fd(); }
+
+    // Totals before the run: entries and bytes of file content below an item. False when
+    // the target folder is met among the item's folders (a bind mount can show a subfolder
+    // of the source as the target): the paste must be refused.
+    bool count(const QByteArray &name, const NodeStat &st, const QByteArray &path);
     void countOne() { ++m_progress.itemsTotal; }
 
     struct Pending;
-    bool copyEntry(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                   const NodeStat *existing, const QByteArray &path, bool move,
-                   Pending &pending);
-    bool moveEntry(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                   const NodeStat *existing, const QByteArray &path, Pending &pending);
-    void setTargetDevice(quint64 device) { m_copier.setTargetDevice(device); }
+    bool copyEntry(const QByteArray &name, const NodeStat &st, const NodeStat *existing,
+                   const QByteArray &path, bool move, Pending &pending);
+    bool moveEntry(const QByteArray &name, const NodeStat &st, const NodeStat *existing,
+                   const QByteArray &path, Pending &pending);
+    void setTarget(const NodeStat &target)
+    {
+        m_target = target;
+        m_copier.setTargetDevice(target.device);
+    }
 
 private:
-    bool copyFolder(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                    bool exists, const QByteArray &path, bool move);
-    bool mergeMove(int srcDir, const QByteArray &name, int dstDir, const QByteArray &path);
-    // Hands every entry of 'names' (read from the open folder 'src') to 'each' with its status
-    // and, when 'lookInTarget', the status of the same name in 'dst' (null when absent). An
-    // entry that cannot be read is reported and skipped; a cancel ends the loop. False when
-    // any entry failed.
+    static QString reasonText(int error);
+    bool copyFolder(const QByteArray &name, const NodeStat &st, bool exists, const QByteArray &path,
+                    bool move);
+    bool mergeMove(const QByteArray &name, const QByteArray &path);
+    // Enters the folder 'name' in the source chain and, after making it unless it 'exists',
+    // in the target chain, and reads the names of the source folder. 0, or the error with
+    // neither chain moved (FolderOfThisPaste for a folder this paste made).
+    int enterForCopy(const QByteArray &name, bool exists, std::vector<QByteArray> &names);
+    int enterTargetFolder(const QByteArray &name, bool exists);
+    // Enters the folder 'name' in both chains; reports 'path' and enters neither on failure.
+    bool enterBoth(const QByteArray &name, const QByteArray &path);
+    // Leaves both chains; false (reported) when a folder was lost on the way up.
+    bool leaveBoth(const QByteArray &path);
+    bool chainsLost() const { return m_src.fd() < 0 || m_dst.fd() < 0; }
+    // Hands every entry of 'names' (read from the source chain's current folder) to 'each'
+    // with its status and, when 'lookInTarget', the status of the same name in the target
+    // chain's current folder (null when absent). An entry that cannot be read is reported and
+    // skipped; a cancel or a lost chain ends the loop. False when any entry failed.
     using EachChild = std::function<bool(const QByteArray &child, const NodeStat &st,
                                          const NodeStat *existing, const QByteArray &sub)>;
-    bool forEachChild(int src, int dst, const std::vector<QByteArray> &names,
-                      const QByteArray &path, bool lookInTarget, const EachChild &each);
+    bool forEachChild(const std::vector<QByteArray> &names, const QByteArray &path,
+                      bool lookInTarget, const EachChild &each);
     bool copyFile(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                  bool exists, const QByteArray &path);
+                  const NodeStat *existing, const QByteArray &path);
     bool copyOther(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                   bool exists, const QByteArray &path);
+                   const NodeStat *existing, const QByteArray &path);
+    // Renames the complete 'partName' of 'dstDir' to 'name': over 'existing' when the paste
+    // replaces it, else only if the name is still free. 0 or the error (PlacedByThisPaste
+    // when the name is taken by an item of this paste).
+    int place(int dstDir, const QByteArray &partName, const QByteArray &name,
+              const NodeStat *existing);
+    // Keeps what was placed as 'name' of 'dstDir', to know it again. Needless in a folder the
+    // paste made: every name met there is one of ours, which place() knows without asking.
+    void remember(int dstDir, const QByteArray &name);
+    // Whether 'existing' was placed by this paste: such an item is never replaced.
+    bool placedHere(const NodeStat *existing) const { return existing && m_placed.contains(*existing); }
     int copyData(int in, int out, const NodeStat &st);
     int openPartFile(int dstDir, QByteArray *name);
     QByteArray partName();
@@ -161,124 +234,226 @@ private:
     QByteArray m_current;
     std::chrono::steady_clock::time_point m_lastReport{};
     unsigned m_partCounter = 0;
+    QByteArray m_partPrefix;
+    bool m_inNewFolder = false;   // the target chain's current folder was made by this paste   // ".rv-<pid>-": a leftover of a killed copy tells whose it was
     ContentCopier m_copier;
+    NodeStat m_target;
+    PlacedItems m_placed;
+    FolderChain m_src;
+    FolderChain m_dst;
 };
 
 // The sources of a folder's moved files, deleted together once their copies are on the disk:
-// one syncfs for a batch costs far less than one fdatasync per small file.
+// one syncfs for a batch costs far less than one fdatasync per small file. A source is
+// deleted only if it is still what was copied: same node, size, modification and change
+// time as before its copy (another program may have been writing it meanwhile).
 struct TTransferEngine::Run::Pending
 {
-    Pending(TTransferEngine::Run &run, int srcDir, int dstDir, const QByteArray &srcPath)
-        : run(run), srcDir(srcDir), dstDir(dstDir), srcPath(srcPath)
-    {
-    }
+    // Works in the current folders of the run's chains, where the sources were added.
+    Pending(TTransferEngine::Run &run, const QByteArray &srcPath) : run(run), srcPath(srcPath) {}
     ~Pending() { flush(); }
 
-    void add(const QByteArray &name, qint64 size)
+    void add(const QByteArray &name, const NodeStat &st)
     {
-        names.push_back(name);
-        bytes += size;
-        if (names.size() >= 1000 || bytes >= 256LL * 1024 * 1024)
+        sources.push_back({name, st});
+        bytes += st.size;
+        if (sources.size() >= 1000 || bytes >= 256LL * 1024 * 1024)
             flush();
     }
 
-    // Returns false when a source could not be deleted. A cancelled run keeps its sources.
+    // Returns false when a source could not be deleted or was kept. A cancelled run keeps its
+    // sources.
     bool flush()
     {
-        if (names.empty())
+        if (sources.empty())
             return true;
         bool ok = true;
         if (run.cancelled()) {
-            names.clear();
+            sources.clear();
             return false;
         }
-        if (!syncFilesystem(dstDir)) {
-            const int error = errno;
-            for (const QByteArray &name : names)
-                run.fail(childPath(srcPath, name), error);
+        if (run.chainsLost() || !syncFilesystem(run.dstFd())) {
+            const int error = run.chainsLost() ? ESTALE : errno;
+            for (const Source &source : sources)
+                run.fail(childPath(srcPath, source.name), error);
             ok = false;
         } else {
-            for (const QByteArray &name : names) {
-                if (!removeFileAt(srcDir, name.constData())) {
-                    run.fail(childPath(srcPath, name), errno);
-                    ok = false;
-                }
-            }
+            for (const Source &source : sources)
+                ok = removeIfUnchanged(source) && ok;
         }
-        names.clear();
+        sources.clear();
         bytes = 0;
         return ok;
     }
 
+    struct Source
+    {
+        QByteArray name;
+        NodeStat before;
+    };
+
+    bool removeIfUnchanged(const Source &source)
+    {
+        const QByteArray path = childPath(srcPath, source.name);
+        NodeStat now;
+        if (!statAt(run.srcFd(), source.name.constData(), now)) {
+            run.fail(path, errno);
+            return false;
+        }
+        if (!now.sameNode(source.before) || now.size != source.before.size
+            || now.mtimeNs() != source.before.mtimeNs() || now.ctimeNs() != source.before.ctimeNs()) {
+            run.fail(path, TransferError::SourceChanged);
+            return false;
+        }
+        if (!removeFileAt(run.srcFd(), source.name.constData())) {
+            run.fail(path, errno);
+            return false;
+        }
+        return true;
+    }
+
     TTransferEngine::Run &run;
-    int srcDir;
-    int dstDir;
     QByteArray srcPath;   // the folder holding the sources, for messages
-    std::vector<QByteArray> names;
+    std::vector<Source> sources;
     qint64 bytes = 0;
 };
 
-void TTransferEngine::Run::count(int parentFd, const QByteArray &name, const NodeStat &st,
-                                 const QByteArray &path)
+QString TTransferEngine::Run::reasonText(int error)
+{
+    switch (error) {
+    case TransferError::FileInTheWay:
+        return QStringLiteral("un fichier du même nom existe dans la cible");
+    case TransferError::FolderInTheWay:
+        return QStringLiteral("un dossier du même nom existe dans la cible");
+    case TransferError::SocketNotCopied:
+        return QStringLiteral("une prise (socket) ne se copie pas");
+    case TransferError::PlacedByThisPaste:
+        return QStringLiteral("un autre élément de ce collage porte déjà ce nom dans la cible (noms qui ne diffèrent que par la casse ?) : la source est gardée");
+    case TransferError::SourceChanged:
+        return QStringLiteral("la source a changé pendant sa copie : elle est gardée");
+    case TransferError::FolderOfThisPaste:
+        return QStringLiteral("ce dossier est une copie faite par ce collage : il n'est pas recopié dans lui-même");
+    default:
+        return errorText(error);
+    }
+}
+
+bool TTransferEngine::Run::openTarget(const QByteArray &folder)
+{
+    if (!m_dst.openRoot(kWorkingFolder, folder, true))
+        return false;
+    if (!m_dst.current().sameNode(m_target)) {
+        errno = ESTALE;
+        return false;
+    }
+    return true;
+}
+
+bool TTransferEngine::Run::count(const QByteArray &name, const NodeStat &st, const QByteArray &path)
 {
     ++m_progress.itemsTotal;
     if (st.isFile())
         m_progress.bytesTotal += st.size;
     if (!st.isFolder() || cancelled())
-        return;
+        return true;
+    if (st.sameNode(m_target))
+        return false;
     setCurrent(path);
-    Fd dir(openDirAt(parentFd, name.constData()));
     std::vector<QByteArray> names;
     int error = 0;
-    if (!dir.isValid() || !readNames(dir.get(), names, &error))
-        return;   // the copy meets the same error and reports it
-    for (const QByteArray &child : names) {
-        NodeStat cst;
-        if (statAt(dir.get(), child.constData(), cst))
-            count(dir.get(), child, cst, childPath(path, child));
+    if (!m_src.enter(name))
+        return true;   // the copy meets the same error and reports it
+    bool inside = false;
+    if (readNames(m_src.fd(), names, &error)) {
+        for (const QByteArray &child : names) {
+            NodeStat cst;
+            if (statAt(m_src.fd(), child.constData(), cst) && !count(child, cst, childPath(path, child))) {
+                inside = true;
+                break;
+            }
+        }
     }
+    m_src.leave();
+    return !inside;
 }
 
-bool TTransferEngine::Run::copyEntry(int srcDir, const QByteArray &name, const NodeStat &st,
-                                     int dstDir, const NodeStat *existing,
-                                     const QByteArray &path, bool move, Pending &pending)
+bool TTransferEngine::Run::enterBoth(const QByteArray &name, const QByteArray &path)
+{
+    if (!m_src.enter(name)) {
+        fail(path, errno);
+        return false;
+    }
+    if (!m_dst.enter(name)) {
+        fail(path, errno);
+        m_src.leave();
+        return false;
+    }
+    return true;
+}
+
+bool TTransferEngine::Run::leaveBoth(const QByteArray &path)
+{
+    const bool src = m_src.leave();
+    const bool dst = m_dst.leave();
+    if (src && dst)
+        return true;
+    fail(path, ESTALE);
+    return false;
+}
+
+bool TTransferEngine::Run::copyEntry(const QByteArray &name, const NodeStat &st,
+                                     const NodeStat *existing, const QByteArray &path, bool move,
+                                     Pending &pending)
 {
     if (cancelled())
         return false;
+    if (placedHere(existing)) {
+        fail(path, TransferError::PlacedByThisPaste);
+        return false;
+    }
     if (existing && existing->isFolder() != st.isFolder()) {
         fail(path, st.isFolder() ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
         return false;
     }
     setCurrent(path);
     if (st.isFolder()) {
-        if (!copyFolder(srcDir, name, st, dstDir, existing != nullptr, path, move))
+        if (!copyFolder(name, st, existing != nullptr, path, move))
             return false;
-        if (move && !removeFolderAt(srcDir, name.constData())) {
+        if (move && !removeFolderAt(srcFd(), name.constData())) {
             fail(path, errno);
             return false;
         }
         return true;
     }
     const bool ok = st.isFile()
-        ? copyFile(srcDir, name, st, dstDir, existing != nullptr, path)
-        : copyOther(srcDir, name, st, dstDir, existing != nullptr, path);
+        ? copyFile(srcFd(), name, st, dstFd(), existing, path)
+        : copyOther(srcFd(), name, st, dstFd(), existing, path);
     if (ok && move)
-        pending.add(name, st.size);
+        pending.add(name, st);
     return ok;
 }
 
-bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const NodeStat &st,
-                                     int dstDir, const NodeStat *existing,
-                                     const QByteArray &path, Pending &pending)
+bool TTransferEngine::Run::moveEntry(const QByteArray &name, const NodeStat &st,
+                                     const NodeStat *existing, const QByteArray &path,
+                                     Pending &pending)
 {
     if (cancelled())
         return false;
+    if (placedHere(existing)) {
+        fail(path, TransferError::PlacedByThisPaste);
+        return false;
+    }
     if (existing && existing->isFolder() != st.isFolder()) {
         fail(path, st.isFolder() ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
         return false;
     }
     setCurrent(path);
-    if (renameAt(srcDir, name.constData(), dstDir, name.constData())) {
+    // Only what the paste means to replace may be replaced: a name that was free when looked
+    // up is taken only while it still is.
+    const bool renamed = existing ? renameAt(srcFd(), name.constData(), dstFd(), name.constData())
+                                  : renameNoReplace(srcFd(), name.constData(), dstFd(), name.constData());
+    if (renamed) {
+        remember(dstFd(), name);
         itemDone();
         if (st.isFile())
             m_progress.bytesDone += st.size;
@@ -286,47 +461,42 @@ bool TTransferEngine::Run::moveEntry(int srcDir, const QByteArray &name, const N
     }
     const int error = errno;
     if (error == EXDEV)
-        return copyEntry(srcDir, name, st, dstDir, existing, path, true, pending);
+        return copyEntry(name, st, existing, path, true, pending);
     if (st.isFolder() && existing && (error == ENOTEMPTY || error == EEXIST))
-        return mergeMove(srcDir, name, dstDir, path);
+        return mergeMove(name, path);
+    NodeStat now;
+    if (error == EEXIST && statAt(dstFd(), name.constData(), now) && placedHere(&now)) {
+        fail(path, TransferError::PlacedByThisPaste);
+        return false;
+    }
     fail(path, error);
     return false;
 }
 
 // Moves the content of a folder into the folder of the same name in the target, item by
 // item, then removes the emptied source folder.
-bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dstDir,
-                                     const QByteArray &path)
+bool TTransferEngine::Run::mergeMove(const QByteArray &name, const QByteArray &path)
 {
-    Fd src(openDirAt(srcDir, name.constData()));
-    if (!src.isValid()) {
-        fail(path, errno);
+    if (!enterBoth(name, path))
         return false;
-    }
-    Fd dst(openDirAt(dstDir, name.constData()));
-    if (!dst.isValid()) {
-        fail(path, errno);
-        return false;
-    }
     std::vector<QByteArray> names;
     int error = 0;
-    if (!readNames(src.get(), names, &error)) {
+    bool ok = readNames(srcFd(), names, &error);
+    if (!ok) {
         fail(path, error);
-        return false;
-    }
-    bool ok = true;
-    {
-        Pending pending(*this, src.get(), dst.get(), path);
-        ok = forEachChild(src.get(), dst.get(), names, path, true,
+    } else {
+        Pending pending(*this, path);
+        const bool outerIsNew = std::exchange(m_inNewFolder, false);
+        ok = forEachChild(names, path, true,
                           [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
-                              const QByteArray &sub) {
-                              return moveEntry(src.get(), child, cst, dst.get(), existing, sub, pending);
-                          });
+                              const QByteArray &sub) { return moveEntry(child, cst, existing, sub, pending); });
+        m_inNewFolder = outerIsNew;
         ok = pending.flush() && ok;
     }
+    ok = leaveBoth(path) && ok;
     if (!ok || cancelled())
         return false;
-    if (!removeFolderAt(srcDir, name.constData())) {
+    if (!removeFolderAt(srcFd(), name.constData())) {
         fail(path, errno);
         return false;
     }
@@ -334,82 +504,102 @@ bool TTransferEngine::Run::mergeMove(int srcDir, const QByteArray &name, int dst
     return true;
 }
 
-bool TTransferEngine::Run::copyFolder(int srcDir, const QByteArray &name, const NodeStat &st,
-                                      int dstDir, bool exists, const QByteArray &path, bool move)
+int TTransferEngine::Run::enterForCopy(const QByteArray &name, bool exists,
+                                      std::vector<QByteArray> &names)
 {
-    Fd src(openDirAt(srcDir, name.constData()));
-    if (!src.isValid()) {
-        fail(path, errno);
-        return false;
-    }
-    std::vector<QByteArray> names;
+    if (!m_src.enter(name))
+        return errno;
+    // A folder this paste made, met again in the source, is the copy itself (the target is
+    // shown inside the source, by a bind mount made before or during the paste): copying it
+    // would feed the copy with its own output without end.
     int error = 0;
-    if (!readNames(src.get(), names, &error)) {
+    if (m_placed.containsNode(m_src.current()))
+        error = TransferError::FolderOfThisPaste;
+    else if (readNames(srcFd(), names, &error))
+        error = enterTargetFolder(name, exists);
+    if (error != 0)
+        m_src.leave();
+    return error;
+}
+
+int TTransferEngine::Run::enterTargetFolder(const QByteArray &name, bool exists)
+{
+    // A new folder stays private to us while it fills; its own mode comes at the end.
+    if (!exists && !makePrivateFolderAt(dstFd(), name.constData())) {
+        const int error = errno;
+        NodeStat now;
+        return error == EEXIST && statAt(dstFd(), name.constData(), now) && placedHere(&now)
+            ? int(TransferError::PlacedByThisPaste) : error;
+    }
+    return m_dst.enter(name) ? 0 : errno;
+}
+
+bool TTransferEngine::Run::copyFolder(const QByteArray &name, const NodeStat &st, bool exists,
+                                      const QByteArray &path, bool move)
+{
+    std::vector<QByteArray> names;
+    if (const int error = enterForCopy(name, exists, names); error != 0) {
         fail(path, error);
         return false;
     }
-    // A new folder stays private to us while it fills; its own mode comes at the end.
-    if (!exists && !makePrivateFolderAt(dstDir, name.constData())) {
-        fail(path, errno);
-        return false;
-    }
-    Fd dst(openDirAt(dstDir, name.constData()));
-    if (!dst.isValid()) {
-        fail(path, errno);
-        return false;
-    }
+    if (!exists)
+        m_placed.add(m_dst.current());
     bool ok = true;
     {
-        Pending pending(*this, src.get(), dst.get(), path);
-        // A folder we just made holds nothing yet: no need to look in it.
-        ok = forEachChild(src.get(), dst.get(), names, path, exists,
+        Pending pending(*this, path);
+        // A folder we just made holds only what we put there: a name met again in it (two
+        // source names one in a volume that folds case) is seen when it is placed.
+        const bool outerIsNew = std::exchange(m_inNewFolder, !exists);
+        ok = forEachChild(names, path, exists,
                           [&](const QByteArray &child, const NodeStat &cst, const NodeStat *existing,
-                              const QByteArray &sub) {
-                              return copyEntry(src.get(), child, cst, dst.get(), existing, sub, move, pending);
-                          });
+                              const QByteArray &sub) { return copyEntry(child, cst, existing, sub, move, pending); });
+        m_inNewFolder = outerIsNew;
         if (move)
             ok = pending.flush() && ok;
     }
-    if (!exists) {
-        if (const int error = copyAttributes(dst.get(), st); error != 0) {
-            fail(path, error);
-            ok = false;
-        }
+    if (!exists && !chainsLost()) {
+        if (const int error = copyAttributes(dstFd(), st); error != 0)
+            warnAttributes(path, error);
+        NodeStat made;
+        if (statOf(dstFd(), made))   // its look now, for a case variant met later
+            m_placed.add(made);
     }
+    ok = leaveBoth(path) && ok;
     if (!ok || cancelled())
         return false;
     itemDone();
     return true;
 }
 
-bool TTransferEngine::Run::forEachChild(int src, int dst, const std::vector<QByteArray> &names,
-                                        const QByteArray &path, bool lookInTarget, const EachChild &each)
+bool TTransferEngine::Run::forEachChild(const std::vector<QByteArray> &names, const QByteArray &path,
+                                        bool lookInTarget, const EachChild &each)
 {
     bool ok = true;
     for (const QByteArray &child : names) {
         const QByteArray sub = childPath(path, child);
         NodeStat st, existing;
-        if (!statAt(src, child.constData(), st)) {
+        if (!statAt(srcFd(), child.constData(), st)) {
             fail(sub, errno);
             ok = false;
             continue;
         }
-        const bool exists = lookInTarget && statAt(dst, child.constData(), existing);
+        const bool exists = lookInTarget && statAt(dstFd(), child.constData(), existing);
         if (!each(child, st, exists ? &existing : nullptr, sub))
             ok = false;
-        if (cancelled())
-            break;
+        if (cancelled() || chainsLost())
+            return false;
     }
     return ok;
 }
 
 QByteArray TTransferEngine::Run::partName()
 {
-    return QByteArrayLiteral(".rv-") + QByteArray::number(processId(), 16) + '-'
-        + QByteArray::number(++m_partCounter, 16) + QByteArrayLiteral(".part");
+    if (m_partPrefix.isEmpty())
+        m_partPrefix = QByteArrayLiteral(".rv-") + QByteArray::number(processId(), 16) + '-';
+    return m_partPrefix + QByteArray::number(++m_partCounter, 16) + QByteArrayLiteral(".part");
 }
 
-// Creates a temporary file beside the one it will replace.
+// Creates a temporary file in the folder where it will be placed.
 int TTransferEngine::Run::openPartFile(int dstDir, QByteArray *name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -421,43 +611,57 @@ int TTransferEngine::Run::openPartFile(int dstDir, QByteArray *name)
     return -1;
 }
 
+int TTransferEngine::Run::place(int dstDir, const QByteArray &partName, const QByteArray &name,
+                                const NodeStat *existing)
+{
+    if (existing ? renameAt(dstDir, partName.constData(), dstDir, name.constData())
+                 : renameNoReplace(dstDir, partName.constData(), dstDir, name.constData()))
+        return 0;
+    const int error = errno;
+    NodeStat now;
+    if (error == EEXIST && (m_inNewFolder || (statAt(dstDir, name.constData(), now) && placedHere(&now))))
+        return TransferError::PlacedByThisPaste;
+    return error;
+}
+
+void TTransferEngine::Run::remember(int dstDir, const QByteArray &name)
+{
+    NodeStat placed;
+    if (!m_inNewFolder && statAt(dstDir, name.constData(), placed))
+        m_placed.add(placed);
+}
+
 bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const NodeStat &st,
-                                    int dstDir, bool exists, const QByteArray &path)
+                                    int dstDir, const NodeStat *existing, const QByteArray &path)
 {
     Fd in(openFileForCopy(srcDir, name.constData()));
     if (!in.isValid()) {
         fail(path, errno);
         return false;
     }
-    // A new file is written under its own name (as cp does); a file that replaces another is
-    // written aside and renamed over it only when complete.
-    QByteArray writeName = name;
-    Fd out;
-    if (!exists) {
-        out.reset(createFileAt(dstDir, name.constData()));
-        exists = !out.isValid() && errno == EEXIST;
-    }
-    if (exists)
-        out.reset(openPartFile(dstDir, &writeName));
+    QByteArray writeName;
+    Fd out(openPartFile(dstDir, &writeName));
     if (!out.isValid()) {
         fail(path, errno);
         return false;
     }
     int error = copyData(in.get(), out.get(), st);
-    if (error == 0)
-        error = copyAttributes(out.get(), st);
+    if (error == 0) {
+        if (const int attributes = copyAttributes(out.get(), st); attributes != 0)
+            warnAttributes(path, attributes);
+    }
     // Some filesystems (NFS) report a failed write only when the file is closed.
-    if (const int closeError = closeChecked(out.release()); closeError != 0 && error == 0)
+    if (const int closeError = closeChecked(out.release()); error == 0)
         error = closeError;
-    if (error == 0 && writeName != name
-        && !renameAt(dstDir, writeName.constData(), dstDir, name.constData()))
-        error = errno;
+    if (error == 0)
+        error = place(dstDir, writeName, name, existing);
     if (error != 0) {
         removeFileAt(dstDir, writeName.constData());
         if (error != ECANCELED)
             fail(path, error);
         return false;
     }
+    remember(dstDir, name);
     itemDone();
     return true;
 }
@@ -466,7 +670,7 @@ bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const No
 // flag was seen between blocks.
 int TTransferEngine::Run::copyData(int in, int out, const NodeStat &st)
 {
-    m_copier.start(st.device);
+    m_copier.start(st);
     for (;;) {
         if (cancelled())
             return ECANCELED;
@@ -481,9 +685,9 @@ int TTransferEngine::Run::copyData(int in, int out, const NodeStat &st)
     }
 }
 
-// Links, pipes and device nodes: made anew, under a temporary name when one is replaced.
+// Links, pipes and device nodes: made anew under a temporary name, then placed.
 bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const NodeStat &st,
-                                     int dstDir, bool exists, const QByteArray &path)
+                                     int dstDir, const NodeStat *existing, const QByteArray &path)
 {
     QByteArray target;
     if (st.isLink()) {
@@ -495,33 +699,27 @@ bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const N
         fail(path, TransferError::SocketNotCopied);
         return false;
     }
-    const auto make = [&](const QByteArray &at) {
-        return st.isLink() ? makeLinkAt(target, dstDir, at.constData())
-                           : makeNodeAt(dstDir, at.constData(), st);
-    };
-    QByteArray writeName = name;
-    bool made = !exists && make(name);
-    if (!made && (exists || errno == EEXIST)) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            writeName = partName();
-            made = make(writeName);
-            if (made || errno != EEXIST)
-                break;
-        }
+    QByteArray writeName;
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+        writeName = partName();
+        made = st.isLink() ? makeLinkAt(target, dstDir, writeName.constData())
+                           : makeNodeAt(dstDir, writeName.constData(), st);
+        if (!made && errno != EEXIST)
+            break;
     }
     if (!made) {
         fail(path, errno);
         return false;
     }
-    int error = copyAttributesAt(dstDir, writeName.constData(), st);
-    if (error == 0 && writeName != name
-        && !renameAt(dstDir, writeName.constData(), dstDir, name.constData()))
-        error = errno;
-    if (error != 0) {
+    if (const int attributes = copyAttributesAt(dstDir, writeName.constData(), st); attributes != 0)
+        warnAttributes(path, attributes);
+    if (const int error = place(dstDir, writeName, name, existing); error != 0) {
         removeFileAt(dstDir, writeName.constData());
         fail(path, error);
         return false;
     }
+    remember(dstDir, name);
     itemDone();
     return true;
 }
@@ -580,14 +778,16 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
         run.result.refusedItem = QFile::decodeName(refused);
         return run.result;
     }
-    Fd target(openDir(targetFolder));
     NodeStat targetSt;
+    Fd target(openDir(targetFolder));
     if (!target.isValid() || !statOf(target.get(), targetSt)) {
         run.fail(targetFolder, errno);
         return run.result;
     }
     const bool move = operation == TransferOperation::Move;
-    run.setTargetDevice(targetSt.device);
+    run.setTarget(targetSt);
+    const std::uint64_t targetMount = mountIdOf(target.get());
+    target.reset();
 
     struct Item
     {
@@ -598,16 +798,21 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
     std::vector<Item> items;
     for (const QByteArray &source : sources) {
         Item item{source, splitPath(source), {}};
-        if (!statPath(source, item.st)) {
+        if (!statPath(source, item.st) || !run.openSource(item.split.parent)) {
             run.fail(source, errno);
             continue;
         }
         // What a rename will move at once needs no counting; a copy is weighed first so that
-        // the window can tell the time left.
-        if (move && item.st.device == targetSt.device)
+        // the window can tell the time left. Weighing also meets every folder of the item: the
+        // target among them is the target inside the item, shown elsewhere by a bind mount.
+        if (move && targetMount != 0 && mountIdOf(run.srcFd()) == targetMount) {
             run.countOne();
-        else
-            run.count(kWorkingFolder, source, item.st, source);
+        } else if (!run.count(item.split.name, item.st, source)) {
+            run.result = TransferResult();
+            run.result.refusal = TransferResult::Refusal::IntoOwnSubfolder;
+            run.result.refusedItem = QFile::decodeName(source);
+            return run.result;
+        }
         items.push_back(std::move(item));
         if (run.cancelled())
             return run.result;
@@ -616,20 +821,17 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
     for (const Item &item : items) {
         if (run.cancelled())
             break;
-        Fd parent(openDir(item.split.parent));
-        if (!parent.isValid()) {
+        if (!run.openSource(item.split.parent) || !run.openTarget(targetFolder)) {
             run.fail(item.path, errno);
             continue;
         }
         NodeStat existing;
-        const bool exists = statAt(target.get(), item.split.name.constData(), existing);
-        Run::Pending pending(run, parent.get(), target.get(), item.split.parent);
+        const bool exists = statAt(run.dstFd(), item.split.name.constData(), existing);
+        Run::Pending pending(run, item.split.parent);
         if (move)
-            run.moveEntry(parent.get(), item.split.name, item.st, target.get(),
-                          exists ? &existing : nullptr, item.path, pending);
+            run.moveEntry(item.split.name, item.st, exists ? &existing : nullptr, item.path, pending);
         else
-            run.copyEntry(parent.get(), item.split.name, item.st, target.get(),
-                          exists ? &existing : nullptr, item.path, false, pending);
+            run.copyEntry(item.split.name, item.st, exists ? &existing : nullptr, item.path, false, pending);
     }
     run.report(true);
     return run.result;

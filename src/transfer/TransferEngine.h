@@ -12,17 +12,28 @@
 // - an item of the same name in the target is replaced without a question; a folder is merged
 //   into a folder of the same name; a file never replaces a folder nor a folder a file (that
 //   clash is reported for the item and nothing of either is touched);
-// - a replaced file is written beside the old one under a temporary name and renamed over it
-//   only once complete, so a failure or a cancel leaves the old file as it was;
+// - every file is written beside its place under a temporary name (".rv-<pid>-<n>.part") and
+//   renamed into place only once complete, so a failure, a cancel or a crash never leaves a
+//   truncated file under a real name, and a file being replaced stays as it was until then;
+// - an item placed earlier in the same paste is never replaced by a later one (two sources
+//   of one name, or names that differ only in case on a volume that folds case): the later
+//   item is reported and its source kept;
+// - a copy never descends into a folder the paste created (a bind mount can show the target
+//   inside the source): that folder is reported instead;
+// - holes of sparse files stay holes;
 // - modification and access times and the permission bits are kept (ownership when allowed);
-//   a symbolic link is copied as a link, never followed;
-// - a move renames within one filesystem; across filesystems it copies, flushes the copies
-//   to the disk (fdatasync for a single file, syncfs for a batch of a folder's files), and
-//   only then deletes the sources; a source whose copy failed or was cancelled stays;
+//   a volume that cannot keep them (FAT, many network shares) gives one warning for the
+//   paste, never a failed copy; a symbolic link is copied as a link, never followed;
+// - a move renames within one mount; otherwise it copies, flushes the copies to the disk
+//   (syncfs for a batch of a folder's files), and only then deletes the sources, each only
+//   if its size and change time are still those it had before the copy (a file another
+//   program was still writing is kept and reported); a source whose copy failed or was
+//   cancelled stays;
 // - errors (unreadable source, disk full, permission denied) are recorded with the item and
 //   the reason, and the other items go on;
 // - a paste of an item onto itself, or of a folder into one of its own subfolders, is refused
-//   before anything is touched.
+//   before anything is touched; folders are compared by identity (device and inode), so a
+//   target reached through a link or a bind mount of a subfolder is refused as well.
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
@@ -37,7 +48,14 @@ enum class TransferOperation : int { Move = 1, Copy = 2, Delete = 3 };
 struct TransferError
 {
     // The engine's own reasons; other codes are errno values.
-    enum Code : int { FileInTheWay = -1, FolderInTheWay = -2, SocketNotCopied = -3 };
+    enum Code : int {
+        FileInTheWay = -1,
+        FolderInTheWay = -2,
+        SocketNotCopied = -3,
+        PlacedByThisPaste = -4,   // the name is taken by an item this paste placed
+        SourceChanged = -5,       // a moved source changed during its copy: it is kept
+        FolderOfThisPaste = -6,   // a folder this paste created, met again in the source
+    };
 
     QString item;     // the path, for the user
     QString reason;   // the system's text, or the design text of the engine's own reason
@@ -60,6 +78,10 @@ struct TransferResult
     int items = 0;          // entries completed (files, links, folders)
     qint64 bytes = 0;       // bytes of file content written
     QList<TransferError> errors;
+    // Items whose mode, owner or times could not be kept (their content was): how many, and
+    // the first of them with its reason. A warning, not a failure.
+    int attributesNotKept = 0;
+    TransferError firstAttributeWarning;
     bool cancelled = false;
     Refusal refusal = Refusal::None;   // when set, nothing was touched
     QString refusedItem;

@@ -7,10 +7,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,5 +111,92 @@ inline QList<QByteArray> partFiles(const QByteArray &root)
     }
     return parts;
 }
+
+// A tmpfs mounted for the test's lifetime; isValid() is false when we may not mount.
+class TmpfsMount
+{
+public:
+    explicit TmpfsMount(const char *options)
+    {
+        if (::geteuid() == 0 && m_dir.isValid()
+            && ::mount("tmpfs", m_dir.path().toLocal8Bit().constData(), "tmpfs", 0, options) == 0)
+            m_mounted = true;
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            ::umount2(m_dir.path().toLocal8Bit().constData(), MNT_DETACH);
+    }
+    bool isValid() const { return m_mounted; }
+    QByteArray path() const { return m_dir.path().toLocal8Bit(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// A FAT volume (a loop device on an image inside the test's sandbox, mounted through FUSE) for
+// the time of a test: a volume that folds case and keeps no permissions or owners. Needs root
+// and the mkfs.vfat, losetup and fusefat programs; whyNot() says what is missing.
+class FatVolume
+{
+public:
+    FatVolume()
+    {
+        if (::geteuid() != 0) {
+            m_whyNot = QStringLiteral("a FAT volume needs root (loop device, mount)");
+            return;
+        }
+        for (const char *tool : {"mkfs.vfat", "losetup", "fusefat"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()
+                && QStandardPaths::findExecutable(QLatin1String(tool), {QStringLiteral("/sbin"), QStringLiteral("/usr/sbin")}).isEmpty()) {
+                m_whyNot = QStringLiteral("%1 is not installed (packages dosfstools, fusefat)").arg(QLatin1String(tool));
+                return;
+            }
+        }
+        const QString image = m_dir.filePath(QStringLiteral("fat.img"));
+        const QString mountPoint = m_dir.filePath(QStringLiteral("volume"));
+        QDir().mkpath(mountPoint);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 * 1024 * 1024))
+            return;
+        file.close();
+        if (run(QStringLiteral("mkfs.vfat"), {image}).isNull())
+            return;
+        m_device = run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image}).trimmed();
+        if (m_device.isEmpty())
+            return;
+        if (run(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), m_device, mountPoint}).isNull())
+            return;
+        m_path = QFile::encodeName(mountPoint);
+    }
+    ~FatVolume()
+    {
+        if (!m_path.isEmpty() && ::umount2(m_path.constData(), 0) != 0)
+            ::umount2(m_path.constData(), MNT_DETACH);
+        if (!m_device.isEmpty())
+            run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_device});
+    }
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString whyNot() const { return m_whyNot.isEmpty() ? QStringLiteral("the FAT volume could not be made") : m_whyNot; }
+    QByteArray path() const { return m_path; }
+
+private:
+    // The program's output, or a null text when it failed.
+    static QString run(const QString &program, const QStringList &args)
+    {
+        QProcess process;
+        process.start(program, args);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0)
+            return {};
+        return QString::fromLocal8Bit(process.readAllStandardOutput()) + QStringLiteral(" ");
+    }
+
+    QTemporaryDir m_dir;
+    QString m_device;
+    QString m_whyNot;
+    QByteArray m_path;
+};
 
 } // namespace fixture

@@ -1,6 +1,8 @@
 // Runs one paste through the engine under a file-size limit, as a separate process, so that
-// a test can see a copy fail part-way (EFBIG) without limiting the test itself.
-//   transfer_child LIMIT_BYTES copy|move TARGET SOURCE...
+// a test can see a copy fail part-way (EFBIG) without limiting the test itself; with "kill:"
+// before the limit, the process is killed by the system at the write that passes it (SIGXFSZ),
+// as a crash or a kill would stop a copy.
+//   transfer_child [kill:]LIMIT_BYTES copy|move TARGET SOURCE...
 // Prints "items=N errors=E cancelled=0|1", then one line per error.
 #include "TransferEngine.h"
 
@@ -9,16 +11,18 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/resource.h>
 
 int main(int argc, char **argv)
 {
     if (argc < 5)
         return 2;
-    const rlim_t limit = std::strtoull(argv[1], nullptr, 10);
+    const QByteArray limitArg(argv[1]);
+    const bool killed = limitArg.startsWith("kill:");
+    const rlim_t limit = limitArg.mid(killed ? 5 : 0).toULongLong();
     const struct rlimit rl = {limit, limit};
-    std::signal(SIGXFSZ, SIG_IGN);   // let the write fail with EFBIG instead of killing us
+    if (!killed)
+        std::signal(SIGXFSZ, SIG_IGN);   // let the write fail with EFBIG instead of killing us
     if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
         return 3;
     const auto operation = QByteArray(argv[2]) == "move" ? TransferOperation::Move

@@ -1,14 +1,18 @@
 // The file commands as the main window drives them: clipboard, paste with the originals
 // archive, new folder and document, delete. Message boxes are replaced by recorders.
 #include "CreateItems.h"
+#include "FormTransfert.h"
 #include "SettingsKey.h"
 #include "ShellFileOperation.h"
 #include "TestEnv.h"
 #include "TransferCommands.h"
 #include "TreeFixture.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <zip.h>
 
@@ -75,6 +79,8 @@ private slots:
         m_warnings.clear();
         m_informations.clear();
         m_answer = true;
+        m_riskyAnswer = false;
+        m_riskyQuestions.clear();
         m_calls.clear();
         TransferPrompts prompts;
         prompts.question = [this](QWidget *, const QString &text) {
@@ -83,6 +89,10 @@ private slots:
         };
         prompts.warning = [this](QWidget *, const QString &, const QString &text, const QString &) {
             m_warnings << text;
+        };
+        prompts.riskyQuestion = [this](QWidget *, const QString &text) {
+            m_riskyQuestions << text;
+            return m_riskyAnswer;
         };
         prompts.information = [this](QWidget *, const QString &text) { m_informations << text; };
         setTransferPrompts(prompts);
@@ -242,6 +252,95 @@ private slots:
         QVERIFY(m_warnings.isEmpty());
     }
 
+    // Annuler while the originals are being archived cancels the paste: nothing is replaced
+    // without its copy.
+    void cancelledArchiveCancelsPaste()
+    {
+        setZipOption(1);
+        const QByteArray src = QFile::encodeName(m_folder);
+        const QByteArray dst = QFile::encodeName(m_root + "/dst");
+        writeFile(src + "/disk.img", "new content");
+        {
+            // Long to archive (gigabytes of zeros), nothing on the disk: a hole.
+            QFile old(QFile::decodeName(dst + "/disk.img"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QVERIFY(old.resize(8LL << 30));
+        }
+        QTimer canceller;
+        QObject::connect(&canceller, &QTimer::timeout, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *form = qobject_cast<TFormTransfert *>(widget);
+                if (form && form->isVisible()) {
+                    form->findChild<QPushButton *>(QStringLiteral("BoutonAnnuler"))->click();
+                    canceller.stop();
+                }
+            }
+        });
+        canceller.start(20);
+        TTransferCommands commands(host());
+        select({"disk.img"});
+        commands.ActionCopierExecute();
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+        QVERIFY(!canceller.isActive());   // the archiving window was there and was cancelled
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(QFileInfo(QFile::decodeName(dst + "/disk.img")).size(), 8LL << 30);
+        QCOMPARE(m_calls, QStringList({"light off", "refreshList"}));
+        QVERIFY(!commands.isPasteEnabled());
+    }
+
+    // An archive that could not be made (a full disk) is told, then the user decides, No by
+    // default, whether the items are replaced without their copy.
+    void failedArchiveAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("replaceAnyway");
+        QTest::newRow("No: nothing replaced") << false;
+        QTest::newRow("Yes: replaced") << true;
+    }
+    void failedArchiveAsksBeforeReplacing()
+    {
+        QFETCH(bool, replaceAnyway);
+        TmpfsMount small("size=2m");
+        if (!small.isValid())
+            QSKIP("mounting a small tmpfs needs root; a full disk while archiving not tried");
+        setZipOption(1);
+        m_riskyAnswer = replaceAnyway;
+        const QByteArray old = randomBytes(1536 * 1024, 13);   // no room for a second copy
+        writeFile(small.path() + "/data.bin", old);
+        writeFile(QFile::encodeName(m_folder) + "/data.bin", "new");
+        TTransferCommands commands(host());
+        select({"data.bin"});
+        commands.ActionCouperExecute();
+        m_folder = QFile::decodeName(small.path());
+        commands.ActionCollerExecute();
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_warnings.size(), 1);   // the item the archive lacks
+        QCOMPARE(m_riskyQuestions.size(), 1);
+        QVERIFY(readFile(small.path() + "/data.bin") == (replaceAnyway ? QByteArray("new") : old));
+        QCOMPARE(fixture::exists(QFile::encodeName(m_root + "/src/data.bin")), !replaceAnyway);
+        QVERIFY(!commands.isPasteEnabled());
+    }
+
+    // A volume that keeps no permissions: the paste succeeds, with one warning for all of it.
+    void lostAttributesWarnOncePerPaste()
+    {
+        FatVolume fat;
+        if (!fat.isValid())
+            QSKIP(qPrintable(fat.whyNot()));
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(QFile::encodeName(m_folder + '/' + name), name);
+        TTransferCommands commands(host());
+        select({"a.txt", "b.txt", "c.txt"});
+        commands.ActionCopierExecute();
+        m_folder = QFile::decodeName(fat.path());
+        commands.ActionCollerExecute();
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY2(m_warnings.first().contains(QLatin1String("3")), qPrintable(m_warnings.first()));
+        QCOMPARE(m_calls, QStringList{"refreshList"});   // no failure: the light stays
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            QCOMPARE(readFile(fat.path() + '/' + name), QByteArray(name));
+    }
+
     void newFolderTakesFreeName()
     {
         TTransferCommands commands(host());
@@ -289,6 +388,7 @@ private slots:
         QCOMPARE(m_calls, expectedCalls);
         QCOMPARE(readFile(QFile::encodeName(m_folder + '/' + created.last())),
                  templateName.isEmpty() ? QByteArray() : QByteArray("template content"));
+        QVERIFY(partFiles(QFile::encodeName(m_folder)).isEmpty());
     }
 
     void deleteAsksAndRefreshes_data()
@@ -353,8 +453,9 @@ private:
     QTemporaryDir m_dir;
     QString m_root, m_folder;
     QList<SelectedItem> m_selection;
-    QStringList m_questions, m_warnings, m_informations, m_calls;
+    QStringList m_questions, m_riskyQuestions, m_warnings, m_informations, m_calls;
     bool m_answer = true;
+    bool m_riskyAnswer = false;
 };
 
 RV_TEST_MAIN(tst_TransferCommands)

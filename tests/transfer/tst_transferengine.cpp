@@ -1,4 +1,5 @@
 // The paste engine and the originals archive on real folders under a temporary directory.
+#include "DeepTree.h"
 #include "OriginalsArchive.h"
 #include "TestEnv.h"
 #include "TransferEngine.h"
@@ -7,10 +8,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <sys/mount.h>
 #include <zip.h>
 
 using namespace fixture;
+using rv::platform::Fd;
 
 namespace {
 
@@ -35,28 +39,19 @@ QByteArray errorsText(const TransferResult &r)
     return text;
 }
 
-// A tmpfs mounted for the test's lifetime; isValid() is false when we may not mount.
-class TmpfsMount
+qint64 allocatedBytes(const QByteArray &path)
 {
-public:
-    explicit TmpfsMount(const char *options)
-    {
-        if (::geteuid() == 0 && m_dir.isValid()
-            && ::mount("tmpfs", m_dir.path().toLocal8Bit().constData(), "tmpfs", 0, options) == 0)
-            m_mounted = true;
-    }
-    ~TmpfsMount()
-    {
-        if (m_mounted)
-            ::umount2(m_dir.path().toLocal8Bit().constData(), MNT_DETACH);
-    }
-    bool isValid() const { return m_mounted; }
-    QByteArray path() const { return m_dir.path().toLocal8Bit(); }
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
 
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
+QList<int> errorCodes(const TransferResult &r)
+{
+    QList<int> codes;
+    for (const TransferError &e : r.errors)
+        codes << e.code;
+    return codes;
+}
 
 } // namespace
 
@@ -391,6 +386,256 @@ private slots:
             ::close(in);
             ::close(fd);
         }
+    }
+
+    // A later item of the paste never replaces an earlier one: two sources of one name, or two
+    // names one volume folds into one. The later item is reported and its source kept.
+    void laterItemOfOneNameIsKept_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<bool>("onFat");
+        QTest::addColumn<bool>("inFolder");
+        const int copy = int(TransferOperation::Copy), move = int(TransferOperation::Move);
+        QTest::newRow("two folders' x.txt, copy") << copy << false << false;
+        QTest::newRow("two folders' x.txt, move") << move << false << false;
+        QTest::newRow("Report.txt and report.txt moved onto FAT") << move << true << false;
+        QTest::newRow("folder with both names moved onto FAT") << move << true << true;
+        QTest::newRow("folder with both names copied onto FAT") << copy << true << true;
+    }
+    void laterItemOfOneNameIsKept()
+    {
+        QFETCH(int, operation);
+        QFETCH(bool, onFat);
+        QFETCH(bool, inFolder);
+        FatVolume fat;
+        if (onFat && !fat.isValid())
+            QSKIP(qPrintable(fat.whyNot()));
+        const QByteArray target = onFat ? fat.path() : m_dst;
+        QList<QByteArray> files;
+        if (onFat)
+            files = {m_src + "/Docs/Report.txt", m_src + "/Docs/report.txt"};
+        else
+            files = {m_src + "/a/x.txt", m_src + "/b/x.txt"};
+        writeFile(files[0], "first content");
+        writeFile(files[1], "second, longer content");
+        const QList<QByteArray> sources = inFolder ? QList<QByteArray>{m_src + "/Docs"} : files;
+
+        Paste paste;
+        const auto r = paste(TransferOperation(operation), sources, target);
+        QCOMPARE(errorCodes(r), QList<int>{TransferError::PlacedByThisPaste});
+        // Exactly one content went over; the other stays in its source.
+        const QByteArray placedName = inFolder ? "/Docs/" + files[0].mid(files[0].lastIndexOf('/') + 1)
+                                               : files[0].mid(files[0].lastIndexOf('/'));
+        const QByteArray placed = readFile(target + placedName);
+        QVERIFY2(placed == "first content" || placed == "second, longer content", placed);
+        const QByteArray keptSource = r.errors.first().item.toLocal8Bit();
+        QVERIFY(keptSource == files[0] || keptSource == files[1]);
+        QVERIFY(readFile(keptSource) != placed);
+        QVERIFY(exists(keptSource));
+        if (operation == int(TransferOperation::Copy)) {
+            QCOMPARE(readFile(files[0]), QByteArray("first content"));
+            QCOMPARE(readFile(files[1]), QByteArray("second, longer content"));
+        } else {
+            QVERIFY(!exists(keptSource == files[0] ? files[1] : files[0]));
+        }
+        QVERIFY(partFiles(target).isEmpty());
+    }
+
+    // A volume that keeps no permissions or owners: the content is what matters; the lost
+    // attributes make one warning, never a failed or deleted copy.
+    void attributesNotKeptAreAWarning()
+    {
+        FatVolume fat;
+        if (!fat.isValid())
+            QSKIP(qPrintable(fat.whyNot()));
+        writeFile(m_src + "/tree/a.txt", "a");
+        writeFile(m_src + "/tree/sub/b.bin", randomBytes(300000, 9));
+        ::chmod((m_src + "/tree/sub/b.bin").constData(), 0640);
+        ::chown((m_src + "/tree/a.txt").constData(), 1234, 1234);
+        for (auto op : {TransferOperation::Copy, TransferOperation::Move}) {
+            const auto before = snapshot(m_src + "/tree");
+            Paste paste;
+            const auto r = paste(op, {m_src + "/tree"}, fat.path());
+            QVERIFY2(r.errors.isEmpty(), errorsText(r));
+            QVERIFY(r.attributesNotKept > 0);
+            QVERIFY(!r.firstAttributeWarning.reason.isEmpty());
+            QCOMPARE(readFile(fat.path() + "/tree/a.txt"), QByteArray("a"));
+            QVERIFY(readFile(fat.path() + "/tree/sub/b.bin") == randomBytes(300000, 9));
+            QVERIFY(partFiles(fat.path()).isEmpty());
+            if (op == TransferOperation::Copy) {
+                QCOMPARE(snapshot(m_src + "/tree"), before);
+                removeTree(fat.path() + "/tree");
+            } else {
+                QVERIFY(!exists(m_src + "/tree"));
+            }
+        }
+    }
+
+    // "mount --bind A/sub view", then A pasted into view: the target is inside the source
+    // although no path says so. Refused before anything is touched.
+    void pasteIntoBindMountOfOwnSubfolderIsRefused_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("copy") << int(TransferOperation::Copy);
+        QTest::newRow("move") << int(TransferOperation::Move);
+    }
+    void pasteIntoBindMountOfOwnSubfolderIsRefused()
+    {
+        QFETCH(int, operation);
+        if (::geteuid() != 0)
+            QSKIP("a bind mount needs root");
+        writeFile(m_src + "/A/sub/deep/f.txt", "f");
+        writeFile(m_src + "/A/g.txt", "g");
+        QDir().mkpath(QFile::decodeName(m_dst + "/view"));
+        const auto bind = deeptree::Mount::bind(m_src + "/A/sub", m_dst + "/view");
+        QVERIFY(bind.ok());
+        const auto before = snapshot(m_src);
+        Paste paste;
+        const auto r = paste(TransferOperation(operation), {m_src + "/A"}, m_dst + "/view");
+        QCOMPARE(int(r.refusal), int(TransferResult::Refusal::IntoOwnSubfolder));
+        QCOMPARE(r.refusedItem, QFile::decodeName(m_src + "/A"));
+        QCOMPARE(snapshot(m_src), before);
+    }
+
+    // A bind mount made while the copy runs shows the copy's own output inside the source:
+    // the copy must not descend into a folder it created.
+    void copyNeverDescendsIntoItsOwnOutput()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a bind mount needs root");
+        writeFile(m_src + "/A/file.txt", "content");
+        QDir().mkpath(QFile::decodeName(m_src + "/A/z"));
+        std::optional<deeptree::Mount> bind;
+        Paste paste;
+        const auto r = paste(TransferOperation::Copy, {m_src + "/A"}, m_dst, [&](const TransferProgress &) {
+            if (!bind && exists(m_dst + "/A"))
+                bind.emplace(deeptree::Mount::bind(m_dst + "/A", m_src + "/A/z"));
+        });
+        QVERIFY(bind && bind->ok());
+        QCOMPARE(errorCodes(r), QList<int>{TransferError::FolderOfThisPaste});
+        QVERIFY(r.errors.first().item.endsWith(QLatin1String("/A/z")));
+        bind.reset();
+        QCOMPARE(readFile(m_dst + "/A/file.txt"), QByteArray("content"));
+        QVERIFY(!exists(m_dst + "/A/z/A"));
+    }
+
+    // A copy killed part-way (here by the file-size limit's signal) leaves no file under the
+    // item's name: only a temporary that tells what it is by its name.
+    void killedCopyLeavesNoFileUnderItsName()
+    {
+        writeFile(m_src + "/big.bin", randomBytes(3 * 1024 * 1024, 10));
+        QProcess child;
+        child.start(QStringLiteral(TRANSFER_CHILD),
+                    {QStringLiteral("kill:1048576"), QStringLiteral("copy"), QFile::decodeName(m_dst),
+                     QFile::decodeName(m_src + "/big.bin")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(!exists(m_dst + "/big.bin"));
+        const QList<QByteArray> parts = partFiles(m_dst);
+        QCOMPARE(parts.size(), 1);
+        QVERIFY2(parts.first().startsWith(".rv-") && parts.first().endsWith(".part"), parts.first());
+    }
+
+    void sparseFilesKeepTheirHoles_data()
+    {
+        QTest::addColumn<QList<qint64>>("dataAt");   // 8 KiB of data at each offset
+        QTest::addColumn<qint64>("size");
+        const qint64 mib = 1024 * 1024;
+        QTest::newRow("data, then a hole to the end") << QList<qint64>{0} << 40 * mib;
+        QTest::newRow("holes around data") << QList<qint64>{17 * mib, 33 * mib + 4096} << 40 * mib;
+        QTest::newRow("only a hole") << QList<qint64>{} << 40 * mib;
+        QTest::newRow("data at the very end") << QList<qint64>{40 * mib - 8192} << 40 * mib;
+    }
+    void sparseFilesKeepTheirHoles()
+    {
+        QFETCH(QList<qint64>, dataAt);
+        QFETCH(qint64, size);
+        const QByteArray path = m_src + "/sparse.img";
+        {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::ftruncate(fd, size), 0);
+            const QByteArray data = randomBytes(8192, 11);
+            for (const qint64 at : dataAt)
+                QCOMPARE(::pwrite(fd, data.constData(), data.size(), at), ssize_t(data.size()));
+            ::close(fd);
+        }
+        if (allocatedBytes(path) >= size)
+            QSKIP("this filesystem does not keep holes");
+        Paste paste;
+        TransferProgress last;
+        const auto r = paste(TransferOperation::Copy, {path}, m_dst, [&](const TransferProgress &p) { last = p; });
+        QVERIFY2(r.succeeded(), errorsText(r));
+        QVERIFY(readFile(m_dst + "/sparse.img") == readFile(path));
+        QVERIFY2(allocatedBytes(m_dst + "/sparse.img") <= allocatedBytes(path) + 64 * 1024,
+                 QByteArray::number(allocatedBytes(m_dst + "/sparse.img")));
+        QCOMPARE(last.bytesDone, size);
+    }
+
+    // A file still being written while a move copies it: the source is kept, not deleted with
+    // what was written after the copy read it.
+    void moveKeepsSourceChangedDuringCopy()
+    {
+        TmpfsMount mount("size=64m");
+        if (!mount.isValid())
+            QSKIP("mounting a tmpfs needs root; cross-filesystem move not tried");
+        writeFile(m_src + "/growing.log", randomBytes(10 * 1024 * 1024, 12));
+        writeFile(m_src + "/quiet.txt", "unchanged");
+        bool appended = false;
+        Paste paste;
+        const auto r = paste(TransferOperation::Move, {m_src + "/growing.log", m_src + "/quiet.txt"},
+                             mount.path(), [&](const TransferProgress &p) {
+            if (!appended && p.currentItem.endsWith(QLatin1String("growing.log")) && p.bytesDone > 0) {
+                appended = true;
+                const int fd = ::open((m_src + "/growing.log").constData(), O_WRONLY | O_APPEND);
+                QCOMPARE(::write(fd, "late line\n", 10), ssize_t(10));
+                ::close(fd);
+            }
+        });
+        QVERIFY(appended);
+        QCOMPARE(errorCodes(r), QList<int>{TransferError::SourceChanged});
+        QVERIFY(readFile(m_src + "/growing.log").endsWith("late line\n"));
+        QVERIFY(!exists(m_src + "/quiet.txt"));
+        QCOMPARE(readFile(mount.path() + "/quiet.txt"), QByteArray("unchanged"));
+    }
+
+    // A tree far deeper than the descriptors a process may hold: the walk keeps a bounded
+    // number open, in the source and in the target.
+    void treeDeeperThanDescriptorLimit_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("copy") << int(TransferOperation::Copy);
+        QTest::newRow("move across filesystems") << int(TransferOperation::Move);
+    }
+    void treeDeeperThanDescriptorLimit()
+    {
+        QFETCH(int, operation);
+        constexpr int kLevels = 1500;
+        TmpfsMount mount("size=64m,nr_inodes=20000");
+        const bool move = operation == int(TransferOperation::Move);
+        if (move && !mount.isValid())
+            QSKIP("mounting a tmpfs needs root; cross-filesystem move not tried");
+        {
+            Fd top(::open(m_src.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            QCOMPARE(deeptree::makeChain(top.get(), kLevels).size(), kLevels + 1);
+        }
+        const QByteArray target = move ? mount.path() : m_dst;
+        TransferResult r;
+        {
+            const deeptree::DescriptorLimit limit(256);
+            QVERIFY(limit.ok());
+            Paste paste;
+            r = paste(TransferOperation(operation), {m_src + "/d1"}, target);
+        }
+        QVERIFY2(r.succeeded(), errorsText(r).left(2000));
+        QCOMPARE(r.items, move ? 2 * kLevels : 2 * kLevels);
+        // Down to the last level, every folder holds its file.
+        Fd at(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int level = 1; level <= kLevels && at.isValid(); ++level) {
+            at.reset(::openat(at.get(), deeptree::levelName(level).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            QVERIFY2(at.isValid() && ::faccessat(at.get(), "f", F_OK, 0) == 0, QByteArray::number(level));
+        }
+        QCOMPARE(exists(m_src + "/d1"), !move);
     }
 
     void trashGathersErrors()
