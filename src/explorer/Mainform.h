@@ -154,7 +154,8 @@ private:
     void ActionDiskPurgeExecute();
     void ActionChercheExecute();
 
-    // Commands whose windows come with later subsystems: present, disabled, connected here.
+    // Commands without a window of their own in this program: present in the menus, disabled,
+    // connected here so that their place and shortcuts are fixed.
     void ActionDateHeureExecute() {}
     void ActionAProposExecute() {}
     void ActionPurgeExecute() {}

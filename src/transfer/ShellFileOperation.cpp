@@ -9,8 +9,6 @@
 #include <QThread>
 #include <QTimer>
 
-// The trash is the platform layer's; until it is part of the build a deletion is refused
-// with a reason rather than done some other way.
 #include "Trash.h"
 
 namespace {

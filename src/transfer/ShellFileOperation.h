@@ -37,6 +37,13 @@ struct TransferPrompts
 const TransferPrompts &transferPrompts();
 void setTransferPrompts(const TransferPrompts &prompts);   // empty struct: back to message boxes
 
+// The flags a paste passes: simple progress, files only, no confirmation (items of the same
+// name in the target are replaced without a question).
+inline constexpr int kFlagSimpleProgress = 0x100;
+inline constexpr int kFlagFilesOnly = 0x80;
+inline constexpr int kFlagNoConfirmation = 0x10;
+inline constexpr int kPasteFlags = kFlagSimpleProgress | kFlagFilesOnly | kFlagNoConfirmation;
+
 // Runs 'operation' (ShellOperation::Move or Copy of 'sources' into the folder targets[0], or
 // Delete of 'sources' to the trash) under a progress window titled 'title'. Items of the
 // same name in the target are replaced and folders merged without a question. A paste of an

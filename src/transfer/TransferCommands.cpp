@@ -151,8 +151,8 @@ void TTransferCommands::ActionCollerExecute()
             const QStringList targets = {withSlash(currentFolder())};
             const bool copy = m_clipboard.operations().first() == TInternalClipboard::OperationCopy;
             const bool ok = copy
-                ? ShellFileOperation(ShellOperation::Copy, sources, targets, QStringLiteral("Copie"), 0x190, m_host.window)
-                : ShellFileOperation(ShellOperation::Move, sources, targets, QStringLiteral("Déplacement"), 0x190, m_host.window);
+                ? ShellFileOperation(ShellOperation::Copy, sources, targets, QStringLiteral("Copie"), kPasteFlags, m_host.window)
+                : ShellFileOperation(ShellOperation::Move, sources, targets, QStringLiteral("Déplacement"), kPasteFlags, m_host.window);
             if (!ok && m_host.setNotifierLight)
                 m_host.setNotifierLight(false);
         },
