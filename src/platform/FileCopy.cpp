@@ -80,6 +80,8 @@ int writeAll(int fd, const char *data, qint64 size)
             continue;
         if (w < 0)
             return errno;
+        if (w == 0)   // nothing written and no error: the device takes no more
+            return errno = ENOSPC;
         done += w;
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "Trash.h"
 
 #include "DirReader.h"
-#include "TreeWalk.h"
+#include "FileCopy.h"
 #include "UserDirs.h"
 #include "Volumes.h"
 
@@ -182,20 +182,6 @@ QByteArray reserveName(int infoFd, int filesFd, const QByteArray &wanted, Fd &in
     return {};
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Renames without ever replacing an existing item. File systems without RENAME_NOREPLACE
 // fall back to a check then a plain rename, which is safe here as files/ is our own.
 int renameNoReplace(const QByteArray &from, int toDir, const QByteArray &toName)
@@ -298,7 +284,7 @@ QString moveToTrashNative(const QByteArray &path)
                                + "\nDeletionDate="
                                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1()
                                + '\n';
-    if (!writeAll(infoFile.get(), content) || ::close(infoFile.release()) != 0) {
+    if (writeAll(infoFile.get(), content.constData(), content.size()) != 0 || ::close(infoFile.release()) != 0) {
         err = errno;
         removeFileAt(infoDir.get(), infoName.constData());
         return failure(path, errorText(err));
@@ -421,7 +407,7 @@ void writeSizeCache(const QByteArray &trash, const SizeCache &cache)
     Fd fd(::mkstemp(temp.data()));
     if (!fd.isValid())
         return;
-    if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0
+    if (writeAll(fd.get(), text.constData(), text.size()) != 0 || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0
         || ::rename(temp.constData(), joinPath(trash, "directorysizes").constData()) != 0)
         removeFileAt(kWorkingFolder, temp.constData());
 }
@@ -571,102 +557,6 @@ qint64 trashSize(const QList<QByteArray> &folders)
     for (const TrashEntry &entry : trashEntries(folders))
         total += entry.size;
     return total;
-}
-
-namespace {
-
-QString removalFailure(const QByteArray &path, int error)
-{
-    return QStringLiteral("Impossible de supprimer « %1 » : %2").arg(displayName(path), errorText(error));
-}
-
-// Gives the user's own folder back the permissions needed to empty it.
-void makeEmptiable(int dir, const char *name, const NodeStat &st)
-{
-    if (st.uid == ::getuid() && (st.mode & 0700) != 0700)
-        ::fchmodat(dir, name, (st.mode & 07777) | 0700, 0);
-}
-
-// Removes files as they are met and folders once emptied, keeping the first error. A mount
-// met below is not entered: what it holds belongs to another filesystem, and the folder it
-// stands in could not be removed anyway (EBUSY).
-class TreeRemover : public TreeVisitor
-{
-public:
-    QString firstError;
-
-    bool entry(const WalkEntry &e) override
-    {
-        if (e.kind == NodeKind::Folder) {
-            NodeStat st;
-            if (statAt(e.dir(), e.name, st))
-                makeEmptiable(e.dir(), e.name, st);
-            return true;
-        }
-        if (!removeFileAt(e.dir(), e.name) && errno != ENOENT)
-            keep(e.path(), errno);
-        return false;
-    }
-    void folderDone(const FolderChain &parent, const char *name) override
-    {
-        if (!removeFolderAt(parent.fd(), name) && errno != ENOENT)
-            keep(joinPath(parent.path(), QByteArray(name)), errno);
-    }
-    void failed(const QByteArray &path, int error) override { keep(path, error); }
-    void mountSkipped(const WalkEntry &e) override { keep(e.path(), EBUSY); }
-
-    void keep(const QByteArray &path, int error)
-    {
-        if (firstError.isEmpty())
-            firstError = removalFailure(path, error);
-    }
-};
-
-} // namespace
-
-QString removeTreeAt(int dirfd, const QByteArray &name, const QByteArray &pathForMessages)
-{
-    NodeStat st;
-    if (!statAt(dirfd, name.constData(), st))
-        return errno == ENOENT ? QString() : removalFailure(pathForMessages, errno);
-    if (!st.isFolder()) {
-        if (!removeFileAt(dirfd, name.constData()) && errno != ENOENT)
-            return removalFailure(pathForMessages, errno);
-        return {};
-    }
-    NodeStat parent;
-    if (!statAt(dirfd, ".", parent))
-        return removalFailure(pathForMessages, errno);
-    if (isMountRootAt(dirfd, name.constData(), parent.device))
-        return removalFailure(pathForMessages, EBUSY);
-    makeEmptiable(dirfd, name.constData(), st);
-    TreeRemover remover;
-    WalkOptions options;
-    options.mounts = MountPolicy::Skip;
-    options.shownRoot = pathForMessages;
-    if (!walkTree(dirfd, name, remover, options))
-        return removalFailure(pathForMessages, errno);
-    if (!removeFolderAt(dirfd, name.constData()) && remover.firstError.isEmpty())
-        remover.keep(pathForMessages, errno);
-    return remover.firstError;
-}
-
-QString removeTrashEntry(const TrashEntry &entry)
-{
-    Fd filesDir(openDirAt(AT_FDCWD, joinPath(entry.trashFolder, "files").constData()));
-    if (entry.hasContent && filesDir.isValid()) {
-        const QString error = removeTreeAt(filesDir.get(), entry.fileName,
-                                           joinPath(joinPath(entry.trashFolder, "files"), entry.fileName));
-        if (!error.isEmpty())
-            return error;
-    }
-    if (entry.hasInfo) {
-        const QByteArray info = joinPath(joinPath(entry.trashFolder, "info"), entry.fileName + ".trashinfo");
-        if (!removeFileAt(kWorkingFolder, info.constData()) && errno != ENOENT)
-            return QStringLiteral("Impossible de supprimer « %1 » : %2")
-                .arg(displayName(info), errorText(errno));
-    }
-    return {};
 }
 
 QStringList emptyTrash()
