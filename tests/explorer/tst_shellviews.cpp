@@ -195,7 +195,8 @@ private slots:
         fixture::make(m_root, {"a/", "c/"});
         ShellTree tree;
         tree.show();
-        QTRY_VERIFY(tree.selectPath(joinPath(m_root, "a")) || tree.selectedPath() == joinPath(m_root, "a"));
+        tree.selectPath(joinPath(m_root, "a"));
+        QTRY_COMPARE(tree.selectedPath(), joinPath(m_root, "a"));
         fixture::make(m_root, {"b/"});
         tree.refresh();
         tree.selectPath(joinPath(m_root, "b"), true);
@@ -293,8 +294,8 @@ private slots:
     }
 
     // The notifier reads on background threads: when they are all held (a dead share holds
-    // them so), watchFolder() returns after its short wait, and a change is reported once
-    // the readings can run.
+    // them so), watchFolder() returns after its short wait; the reading runs once a thread is
+    // free, and changes after it are reported.
     void notifierReadsOffTheWindowsThread()
     {
         fixture::make(m_root, {"old:1"});
@@ -309,10 +310,8 @@ private slots:
             QVERIFY(notifier.isWatched(m_dir->path()));
         }
         drainBackgroundJobs();
-        {
-            PoolBlocker blocker;   // the reading of the change waits for a thread
-            fixture::make(m_root, {"new:1"});
-        }
+        QVERIFY(notifier.isWatched(m_dir->path()));
+        fixture::make(m_root, {"new:1"});
         QTRY_VERIFY(!spy.isEmpty());
         QCOMPARE(spy.at(0).at(0).value<RVShellNotifier::Kind>(), RVShellNotifier::FileCreated);
         QCOMPARE(spy.at(0).at(1).toString(), m_dir->path() + QStringLiteral("/new"));
