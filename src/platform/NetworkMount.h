@@ -30,7 +30,7 @@ public:
     bool start(const QUrl &location, Action action);
     bool isRunning() const;
 
-    // The program and arguments start() runs for 'location' (gio's path in 'program').
+    // The arguments start() gives gio for 'location'.
     static QStringList arguments(const QUrl &location, Action action);
 
 signals:
