@@ -1,5 +1,6 @@
 #include "FolderTreeModel.h"
 
+#include "BackgroundPool.h"
 #include "DirReader.h"
 #include "NaturalCompare.h"
 #include "RenameItem.h"
@@ -8,9 +9,26 @@
 #include <QFileIconProvider>
 
 #include <algorithm>
-#include <dirent.h>
+#include <utility>
 
 using namespace rv::platform;
+
+namespace {
+
+using Identity = std::pair<quint64, quint64>;   // device, inode
+
+QByteArray lastName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+bool sortsBefore(const QString &foldA, const QByteArray &nameA, const QString &foldB, const QByteArray &nameB)
+{
+    const int c = naturalCompare(foldA, foldB);
+    return c != 0 ? c < 0 : nameA < nameB;
+}
+
+} // namespace
 
 struct FolderTreeModel::Node
 {
@@ -23,6 +41,10 @@ struct FolderTreeModel::Node
     bool isVolume = false;
     bool isLink = false;
     bool loop = false;
+    bool hasIdentity = false;    // the folder was opened: 'identity' is what it leads to
+    Identity identity;
+    quint64 readId = 0;          // the read of this branch that is running, 0 when none
+    bool readAgain = false;      // asked to read again while a read ran
 
     int row() const
     {
@@ -36,21 +58,84 @@ struct FolderTreeModel::Node
     }
     Node *child(const QByteArray &name) const
     {
+        const QByteArray wanted = joinPath(path, name);
         for (const auto &c : children)
-            if (c->path == joinPath(path, name))
+            if (c->path == wanted)
                 return c.get();
         return nullptr;
     }
+    static bool less(const std::unique_ptr<Node> &a, const std::unique_ptr<Node> &b)
+    {
+        return sortsBefore(a->fold, a->path, b->fold, b->path);
+    }
+};
+
+// What a background read of one branch brings back. Built on the reading thread, handed to
+// the model's thread whole.
+struct FolderTreeModel::BranchRead
+{
+    struct Child
+    {
+        QByteArray name;
+        QString display;
+        QString fold;
+        bool isLink = false;
+    };
+    bool opened = false;
+    bool loop = false;        // the folder is one of its own ancestors
+    Identity identity;
+    std::vector<Child> children;   // folders and links to folders, in the tree's order
 };
 
 namespace {
 
-bool nodeLess(const std::unique_ptr<FolderTreeModel::Node> &, const std::unique_ptr<FolderTreeModel::Node> &);
+// Reads the subfolders of 'path'. 'ancestors' are the identities of the folders above it in
+// the tree: meeting one of them again means a link led back up, and the branch stays empty.
+// Runs on a background thread; touches nothing but its arguments.
+void readBranch(const QByteArray &path, const std::vector<Identity> &ancestors, FolderTreeModel::BranchRead &read)
+{
+    Fd fd(openDir(path));
+    if (!fd.isValid())
+        return;
+    read.opened = true;
+    NodeStat self;
+    if (statOf(fd.get(), self)) {
+        read.identity = {self.device, self.inode};
+        if (std::find(ancestors.begin(), ancestors.end(), read.identity) != ancestors.end()) {
+            read.loop = true;
+            return;
+        }
+    }
+    DirReader reader(fd.get());
+    const char *name = nullptr;
+    NodeKind type = NodeKind::Unknown;
+    while (reader.nextRaw(name, type)) {
+        if (type == NodeKind::Unknown) {
+            NodeStat info;
+            type = statAt(fd.get(), name, info) ? info.kind : NodeKind::Other;
+        }
+        const bool isLink = type == NodeKind::Link;
+        NodeStat target;
+        const bool isFolder = isLink ? statFollowAt(fd.get(), name, target) && target.isFolder()
+                                     : type == NodeKind::Folder;
+        if (!isFolder)
+            continue;
+        FolderTreeModel::BranchRead::Child child;
+        child.name = QByteArray(name);
+        child.display = displayName(child.name);
+        child.fold = child.display.toCaseFolded();
+        child.isLink = isLink;
+        read.children.push_back(std::move(child));
+    }
+    std::sort(read.children.begin(), read.children.end(), [](const auto &a, const auto &b) {
+        return sortsBefore(a.fold, a.name, b.fold, b.name);
+    });
+}
 
 } // namespace
 
 FolderTreeModel::FolderTreeModel(QObject *parent)
-    : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
+    : QAbstractItemModel(parent), m_root(std::make_unique<Node>()), m_return(ReturnPath::create(this))
 {
     QFileIconProvider icons;
     m_folderIcon = icons.icon(QFileIconProvider::Folder);
@@ -62,7 +147,10 @@ FolderTreeModel::FolderTreeModel(QObject *parent)
         child->parent = m_root.get();
 }
 
-FolderTreeModel::~FolderTreeModel() = default;
+FolderTreeModel::~FolderTreeModel()
+{
+    m_return->close();
+}
 
 std::vector<std::unique_ptr<FolderTreeModel::Node>> FolderTreeModel::readVolumes()
 {
@@ -90,78 +178,68 @@ QModelIndex FolderTreeModel::indexOf(Node *node) const
     return createIndex(node->row(), 0, node);
 }
 
-std::vector<std::unique_ptr<FolderTreeModel::Node>> FolderTreeModel::readChildren(Node *node)
+void FolderTreeModel::startRead(Node *node)
 {
-    std::vector<std::unique_ptr<Node>> children;
-    Fd fd(openDir(node->path));
-    if (!fd.isValid())
-        return children;
-    NodeStat self;
-    if (statAt(fd.get(), ".", self)) {
-        // A folder that is one of its own ancestors came through a link: stop there.
-        for (Node *up = node->parent; up && up != m_root.get(); up = up->parent) {
-            NodeStat other;
-            if (statPath(up->path, other) && other.device == self.device && other.inode == self.inode) {
-                node->loop = true;
-                return children;
-            }
-        }
-    }
-    DirReader reader(fd.get());
-    const char *name = nullptr;
-    unsigned char type = 0;
-    while (reader.nextRaw(name, type)) {
-        bool isLink = type == DT_LNK;
-        bool isFolder = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            NodeStat info;
-            if (statAt(fd.get(), name, info)) {
-                isLink = info.isLink();
-                isFolder = info.isFolder();
-            }
-        }
-        if (isLink) {
-            NodeStat target;
-            isFolder = statFollowAt(fd.get(), name, target) && target.isFolder();
-        }
-        if (!isFolder)
-            continue;
-        auto child = std::make_unique<Node>();
-        child->path = joinPath(node->path, QByteArray(name));
-        child->display = displayName(QByteArray(name));
-        child->fold = child->display.toCaseFolded();
-        child->isLink = isLink;
-        child->parent = node;
-        children.push_back(std::move(child));
-    }
-    std::sort(children.begin(), children.end(), nodeLess);
-    return children;
-}
-
-namespace {
-
-bool nodeLess(const std::unique_ptr<FolderTreeModel::Node> &a, const std::unique_ptr<FolderTreeModel::Node> &b)
-{
-    const int c = naturalCompare(a->fold, b->fold);
-    return c != 0 ? c < 0 : a->path < b->path;
-}
-
-} // namespace
-
-void FolderTreeModel::fetch(Node *node)
-{
-    if (node->fetched)
+    if (node->readId != 0) {
+        node->readAgain = true;   // what changed after the running read began is read next
         return;
-    auto children = readChildren(node);
+    }
+    const quint64 id = ++m_lastRead;
+    node->readId = id;
+    m_reads.insert(id, node);
+    std::vector<Identity> ancestors;
+    for (Node *up = node->parent; up && up != m_root.get(); up = up->parent)
+        if (up->hasIdentity)
+            ancestors.push_back(up->identity);
+    runInBackground([this, back = m_return, path = node->path, ancestors, id] {
+        auto read = std::make_shared<BranchRead>();
+        readBranch(path, ancestors, *read);
+        back->post([this, id, read] { readDone(id, read); });
+    });
+}
+
+void FolderTreeModel::readDone(quint64 readId, const std::shared_ptr<BranchRead> &read)
+{
+    Node *node = m_reads.take(readId);
+    if (!node)
+        return;   // the branch left the tree meanwhile
+    node->readId = 0;
+    emit branchAboutToChange();
+    apply(node, *read);
+    emit branchChanged();
+    if (std::exchange(node->readAgain, false))
+        startRead(node);
+    advanceReach();
+}
+
+void FolderTreeModel::apply(Node *node, const BranchRead &read)
+{
+    node->hasIdentity = read.opened;
+    node->identity = read.identity;
+    node->loop = node->loop || read.loop;
+    std::vector<std::unique_ptr<Node>> fresh;
+    for (const BranchRead::Child &c : read.children) {
+        auto child = std::make_unique<Node>();
+        child->path = joinPath(node->path, c.name);
+        child->display = c.display;
+        child->fold = c.fold;
+        child->isLink = c.isLink;
+        child->parent = node;
+        fresh.push_back(std::move(child));
+    }
+    if (node->fetched) {
+        merge(node, std::move(fresh));
+        return;
+    }
     node->fetched = true;
-    if (children.empty()) {
+    if (fresh.empty()) {
         // The expander goes away: the branch has nothing to show.
         const QModelIndex index = indexOf(node);
         emit dataChanged(index, index);
         return;
     }
-    beginInsertRows(indexOf(node), 0, int(children.size()) - 1);
-    node->children = std::move(children);
+    beginInsertRows(indexOf(node), 0, int(fresh.size()) - 1);
+    node->children = std::move(fresh);
     endInsertRows();
 }
 
@@ -177,6 +255,7 @@ void FolderTreeModel::merge(Node *parent, std::vector<std::unique_ptr<Node>> fre
         if (freshPaths.contains(parent->children[size_t(i)]->path))
             continue;
         beginRemoveRows(parentIndex, i, i);
+        forgetReads(parent->children[size_t(i)].get());
         parent->children.erase(parent->children.begin() + i);
         endRemoveRows();
     }
@@ -187,7 +266,7 @@ void FolderTreeModel::merge(Node *parent, std::vector<std::unique_ptr<Node>> fre
         if (kept.contains(n->path))
             continue;
         n->parent = parent;
-        const auto pos = std::lower_bound(parent->children.begin(), parent->children.end(), n, nodeLess);
+        const auto pos = std::lower_bound(parent->children.begin(), parent->children.end(), n, Node::less);
         const int row = int(pos - parent->children.begin());
         beginInsertRows(parentIndex, row, row);
         parent->children.insert(parent->children.begin() + row, std::move(n));
@@ -195,12 +274,20 @@ void FolderTreeModel::merge(Node *parent, std::vector<std::unique_ptr<Node>> fre
     }
 }
 
+void FolderTreeModel::forgetReads(Node *node)
+{
+    if (node->readId != 0)
+        m_reads.remove(node->readId);
+    for (const auto &child : node->children)
+        forgetReads(child.get());
+}
+
 void FolderTreeModel::refreshNode(Node *node)
 {
     if (!node->fetched)
         return;
     if (node != m_root.get())
-        merge(node, readChildren(node));
+        startRead(node);
     for (const auto &child : node->children)
         refreshNode(child.get());
 }
@@ -213,16 +300,15 @@ void FolderTreeModel::refreshAll()
 
 void FolderTreeModel::refreshPath(const QByteArray &path)
 {
-    const QModelIndex index = indexForPath(path);
-    Node *node = index.isValid() ? nodeOf(index) : nullptr;
+    Node *node = findNode(path);
     if (node && node->fetched)
-        merge(node, readChildren(node));
+        startRead(node);
 }
 
-QModelIndex FolderTreeModel::indexForPath(const QByteArray &path)
+FolderTreeModel::Node *FolderTreeModel::volumeFor(const QByteArray &path) const
 {
     if (!path.startsWith('/'))
-        return {};
+        return nullptr;
     Node *best = nullptr;
     for (const auto &volume : m_root->children) {
         const QByteArray &mp = volume->path;
@@ -230,20 +316,80 @@ QModelIndex FolderTreeModel::indexForPath(const QByteArray &path)
         if (covers && (!best || mp.size() > best->path.size()))
             best = volume.get();
     }
-    if (!best)
+    return best;
+}
+
+namespace {
+
+// The names below 'volume' on the way to 'path'.
+QByteArrayList partsBelow(const QByteArray &volume, const QByteArray &path)
+{
+    const QByteArray rest = volume == "/" ? path.mid(1) : path.mid(volume.size() + 1);
+    QByteArrayList parts = rest.split('/');
+    parts.removeAll(QByteArray());
+    return parts;
+}
+
+} // namespace
+
+FolderTreeModel::Node *FolderTreeModel::findNode(const QByteArray &path) const
+{
+    Node *node = volumeFor(path);
+    if (!node)
+        return nullptr;
+    for (const QByteArray &part : partsBelow(node->path, path)) {
+        node = node->child(part);
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+QModelIndex FolderTreeModel::indexForPath(const QByteArray &path) const
+{
+    return indexOf(findNode(path));
+}
+
+QModelIndex FolderTreeModel::reachPath(const QByteArray &path)
+{
+    m_reaching = path;
+    Node *node = volumeFor(path);
+    if (!node) {
+        m_reaching.clear();
         return {};
-    Node *node = best;
-    const QByteArray rest = best->path == "/" ? path.mid(1) : path.mid(best->path.size() + 1);
-    for (const QByteArray &part : rest.split('/')) {
-        if (part.isEmpty())
-            continue;
-        fetch(node);
+    }
+    for (const QByteArray &part : partsBelow(node->path, path)) {
+        if (!node->fetched) {
+            if (node->readId == 0)
+                startRead(node);
+            return {};   // on its way: pathReached() follows
+        }
         Node *next = node->child(part);
-        if (!next)
-            return {};
+        if (!next) {
+            if (node->readId != 0)
+                return {};   // being read again: the folder may come with that read
+            node = nullptr;
+            break;
+        }
         node = next;
     }
+    m_reaching.clear();
     return indexOf(node);
+}
+
+bool FolderTreeModel::isReaching(const QByteArray &path) const
+{
+    return !m_reaching.isEmpty() && m_reaching == path;
+}
+
+void FolderTreeModel::advanceReach()
+{
+    if (m_reaching.isEmpty())
+        return;
+    const QByteArray path = m_reaching;
+    const QModelIndex index = reachPath(path);
+    if (m_reaching.isEmpty())
+        emit pathReached(path, index);
 }
 
 QByteArray FolderTreeModel::nativePath(const QModelIndex &index) const
@@ -254,6 +400,11 @@ QByteArray FolderTreeModel::nativePath(const QModelIndex &index) const
 QString FolderTreeModel::path(const QModelIndex &index) const
 {
     return displayName(nativePath(index));
+}
+
+bool FolderTreeModel::isReading(const QModelIndex &index) const
+{
+    return nodeOf(index)->readId != 0;
 }
 
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex &parent) const
@@ -291,12 +442,14 @@ bool FolderTreeModel::hasChildren(const QModelIndex &parent) const
 
 bool FolderTreeModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !nodeOf(parent)->fetched;
+    const Node *node = nodeOf(parent);
+    return !node->fetched && node->readId == 0;
 }
 
 void FolderTreeModel::fetchMore(const QModelIndex &parent)
 {
-    fetch(nodeOf(parent));
+    if (canFetchMore(parent))
+        startRead(nodeOf(parent));
 }
 
 QVariant FolderTreeModel::data(const QModelIndex &index, int role) const
@@ -336,16 +489,47 @@ bool FolderTreeModel::setData(const QModelIndex &index, const QVariant &value, i
     Node *node = nodeOf(index);
     if (node->isVolume || value.toString() == node->display)
         return false;
-    const QByteArray folder = node->parent->path;
-    const QByteArray oldName = node->path.mid(node->path.lastIndexOf('/') + 1);
     const QByteArray newName = rv::platform::nativePath(value.toString());
-    const QString error = renameItem(folder, oldName, newName);
+    const QString error = renameItem(node->parent->path, lastName(node->path), newName);
     if (!error.isEmpty()) {
         emit renameFailed(error);
         return false;
     }
-    // The branch below keeps its place: read it again under the new name.
-    Node *parent = node->parent;
-    merge(parent, readChildren(parent));
+    renameNode(node, newName);
+    emit folderRenamed(indexOf(node));
     return true;
+}
+
+// The node keeps its place in the model (and so its selection and its read branch) under
+// its new name, moved to where the name sorts.
+void FolderTreeModel::renameNode(Node *node, const QByteArray &newName)
+{
+    Node *parent = node->parent;
+    const int row = node->row();
+    movePaths(node, joinPath(parent->path, newName));
+    node->display = displayName(newName);
+    node->fold = node->display.toCaseFolded();
+    const QModelIndex index = indexOf(node);
+    emit dataChanged(index, index);
+    auto &siblings = parent->children;
+    int target = 0;   // the row among the others
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (int(i) != row && Node::less(siblings[i], siblings[size_t(row)]))
+            ++target;
+    if (target == row)
+        return;
+    // Qt counts the destination in the rows before the move.
+    const QModelIndex parentIndex = indexOf(parent);
+    beginMoveRows(parentIndex, row, row, parentIndex, target > row ? target + 1 : target);
+    std::unique_ptr<Node> moving = std::move(siblings[size_t(row)]);
+    siblings.erase(siblings.begin() + row);
+    siblings.insert(siblings.begin() + target, std::move(moving));
+    endMoveRows();
+}
+
+void FolderTreeModel::movePaths(Node *node, const QByteArray &path)
+{
+    node->path = path;
+    for (const auto &child : node->children)
+        movePaths(child.get(), joinPath(path, lastName(child->path)));
 }

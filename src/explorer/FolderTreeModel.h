@@ -3,14 +3,23 @@
 // branch is first expanded. Hidden folders are shown. A link to a folder is shown and can be
 // opened, but a folder that is one of its own ancestors (a link loop) shows no children, so
 // expanding can never run into a cycle.
-// GUI thread only, like every item model.
+//
+// Branches are read on background threads, as the file list reads its folder: expanding a
+// folder on a share that stopped answering leaves the window free, and its rows appear when
+// the read ends. The model lives on the GUI thread and never waits for a read: one still
+// running when the model goes (stuck on a dead mount, say) ends on its own and its result is
+// dropped. While a branch is being read it keeps its rows and its expander.
 #include <QAbstractItemModel>
 #include <QByteArray>
+#include <QHash>
 #include <QIcon>
 
 #include <memory>
-#include <sys/types.h>
 #include <vector>
+
+namespace rv::platform {
+class ReturnPath;
+}
 
 class FolderTreeModel : public QAbstractItemModel
 {
@@ -18,16 +27,30 @@ class FolderTreeModel : public QAbstractItemModel
 public:
     enum Role { NativePathRole = Qt::UserRole + 1, PathRole };
     struct Node;
+    struct BranchRead;
 
     explicit FolderTreeModel(QObject *parent = nullptr);
     ~FolderTreeModel() override;
 
-    // The index of a folder, reading the branches on the way; invalid when not reachable.
-    QModelIndex indexForPath(const QByteArray &path);
+    // The index of a folder when every branch on the way to it has been read; invalid
+    // otherwise. Reads nothing.
+    QModelIndex indexForPath(const QByteArray &path) const;
+    // Goes towards the folder 'path': returns its index at once when the branches on the way
+    // are read; else reads the missing ones in the background and emits pathReached() once
+    // the folder is in the tree or known not to be. A newer call replaces an earlier one
+    // still on its way.
+    QModelIndex reachPath(const QByteArray &path);
+    // Whether a reachPath(path) is on its way.
+    bool isReaching(const QByteArray &path) const;
     QByteArray nativePath(const QModelIndex &index) const;
     QString path(const QModelIndex &index) const;
+    // Whether a read of the branch below 'index' is running.
+    bool isReading(const QModelIndex &index) const;
+    // Whether any read is running.
+    bool isBusy() const { return !m_reads.isEmpty(); }
 
-    // Reads the volumes and every branch already read again, keeping what is still there.
+    // Reads the volumes at once and every branch already read again in the background,
+    // keeping what is still there.
     void refreshAll();
     // Reads one branch again if it was read.
     void refreshPath(const QByteArray &path);
@@ -43,20 +66,42 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // Renaming a folder (through setData) keeps its row, its branch and its selection under
+    // the new name; folderRenamed() follows.
+
 signals:
     void renameFailed(const QString &message);
+    void folderRenamed(const QModelIndex &index);
+    // The end of a reachPath() that had to read: 'index' is the folder, invalid when it is not
+    // in the tree (it does not exist, or is no folder).
+    void pathReached(const QByteArray &path, const QModelIndex &index);
+    // Around each change that a finished read makes to the rows, so that a view can tell
+    // those changes from the user's.
+    void branchAboutToChange();
+    void branchChanged();
 
 private:
     Node *nodeOf(const QModelIndex &index) const;
     QModelIndex indexOf(Node *node) const;
-    std::vector<std::unique_ptr<Node>> readChildren(Node *node);
-    void fetch(Node *node);
+    Node *findNode(const QByteArray &path) const;
+    Node *volumeFor(const QByteArray &path) const;
+    void startRead(Node *node);
+    void readDone(quint64 readId, const std::shared_ptr<BranchRead> &read);
+    void apply(Node *node, const BranchRead &read);
     void merge(Node *parent, std::vector<std::unique_ptr<Node>> fresh);
+    void forgetReads(Node *node);
+    void renameNode(Node *node, const QByteArray &newName);
+    static void movePaths(Node *node, const QByteArray &path);
     void refreshNode(Node *node);
+    void advanceReach();
     std::vector<std::unique_ptr<Node>> readVolumes();
 
     std::unique_ptr<Node> m_root;
     QIcon m_folderIcon;
     QIcon m_driveIcon;
     QIcon m_linkIcon;
+    std::shared_ptr<rv::platform::ReturnPath> m_return;
+    QHash<quint64, Node *> m_reads;   // the running reads, by id
+    quint64 m_lastRead = 0;
+    QByteArray m_reaching;            // the path of a reachPath() on its way
 };

@@ -13,8 +13,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -22,6 +24,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 bool TMainform::ListBusy = false;
@@ -30,6 +33,37 @@ namespace {
 const QString kSection = QStringLiteral("FenetrePrincipale");
 const QString kMainform = QStringLiteral("Mainform");
 const QString kPreferences = QStringLiteral("Preferences");
+
+// How long the window's thread is held: enabled by QT_LOGGING_RULES="ravendole.stall.debug=true",
+// a 10 ms timer measures how late it fires and reports, once a second, the longest delay of
+// that second. Off, it costs nothing.
+Q_LOGGING_CATEGORY(lcStall, "ravendole.stall", QtWarningMsg)
+
+void watchForStalls(QObject *owner)
+{
+    if (!lcStall().isDebugEnabled())
+        return;
+    constexpr int kTickMs = 10;
+    constexpr int kTicksPerReport = 100;
+    auto *timer = new QTimer(owner);
+    timer->setTimerType(Qt::PreciseTimer);
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto since = std::make_shared<QElapsedTimer>();
+    auto longest = std::make_shared<qint64>(0);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, owner, [clock, since, longest, ticks] {
+        *longest = std::max(*longest, clock->restart() - kTickMs);
+        if (++*ticks < kTicksPerReport)
+            return;
+        qCDebug(lcStall).nospace() << "at " << since->elapsed() / 1000.0 << " s: longest stall of the window's thread in the last second: "
+                                   << *longest << " ms";
+        *longest = 0;
+        *ticks = 0;
+    });
+    clock->start();
+    since->start();
+    timer->start(kTickMs);
+}
 } // namespace
 
 TMainform::TMainform(QWidget *parent) : QMainWindow(parent)
@@ -45,6 +79,7 @@ TMainform::TMainform(QWidget *parent) : QMainWindow(parent)
     createMainMenu();
     createFilesToolbar();
     FormCreate();
+    watchForStalls(this);
 }
 
 TMainform::~TMainform()

@@ -5,6 +5,7 @@
 #include "Formatting.h"
 #include "Launcher.h"
 #include "Mainform.h"
+#include "NetworkMount.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QProcess>
 #include <QSet>
 #include <QUrl>
 
@@ -233,31 +233,22 @@ void TMainform::runNetworkDriveDialog(bool connect)
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    // Only a network location with a host goes to gio, as one argument after "--": nothing the
+    // Only a network location with a host is mounted, as one argument after "--": nothing the
     // user types can become an option.
-    static const QStringList schemes{QStringLiteral("smb"), QStringLiteral("sftp"), QStringLiteral("ftp"),
-                                     QStringLiteral("ftps"), QStringLiteral("dav"), QStringLiteral("davs"),
-                                     QStringLiteral("afp"), QStringLiteral("nfs")};
     const QUrl url(address->text().trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || !schemes.contains(url.scheme().toLower()) || url.host().isEmpty()) {
+    if (!rv::platform::isNetworkLocation(url)) {
         QMessageBox::warning(this, QStringLiteral("Ravendole"),
                              QStringLiteral("Adresse réseau non valable : %1").arg(address->text()));
         return;
     }
-    QStringList arguments{QStringLiteral("mount")};
-    if (!connect)
-        arguments.append(QStringLiteral("-u"));
-    arguments << QStringLiteral("--") << url.toString(QUrl::FullyEncoded);
-    auto *process = new QProcess(this);
-    process->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status == QProcess::NormalExit && code == 0)
-            return;
-        QMessageBox::warning(this, QStringLiteral("Ravendole"),
-                             QString::fromLocal8Bit(process->readAllStandardError()).trimmed());
+    auto *mount = new rv::platform::NetworkMount(this);
+    QObject::connect(mount, &rv::platform::NetworkMount::finished, this, [this, mount](const QString &error) {
+        mount->deleteLater();
+        if (!error.isEmpty())
+            QMessageBox::warning(this, QStringLiteral("Ravendole"), error);
     });
-    process->start(gio, arguments);
+    if (!mount->start(url, connect ? rv::platform::NetworkMount::Mount : rv::platform::NetworkMount::Unmount))
+        delete mount;
 }
 
 void TMainform::ActionDeplacePrecedentExecute()

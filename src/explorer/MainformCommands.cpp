@@ -42,9 +42,10 @@ void TMainform::editNewItem(const QString &path, bool inTree)
 {
     const QByteArray native = QFile::encodeName(path);
     if (inTree) {
+        // The parent's branch is read again in the background; the new folder opens for
+        // editing once it is in.
         ShellTree->refresh();
-        if (ShellTree->selectPath(native))
-            ShellTree->editSelected();
+        ShellTree->selectPath(native, true);
         return;
     }
     // The list reads the folder in the background: the new name opens for editing once the

@@ -1,5 +1,6 @@
 // The status panes under the file list, the selection-size task and the selection commands.
 #include "ActionRules.h"
+#include "BackgroundPool.h"
 #include "Formatting.h"
 #include "Mainform.h"
 #include "SettingsKey.h"
@@ -37,7 +38,10 @@ void TMainform::CalculSelection()
     const StatusWords words = appStatusWords();
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancelTasks;
     const ItemSizeFunction sizeOf = [cancel](const SelectionItem &item) { return itemSize(item, *cancel); };
-    m_selectionWatcher.setFuture(QtConcurrent::run([snapshot, sizeOf, words] {
+    // On the background pool, which nothing waits for: a selection on a share that stopped
+    // answering must not hold the window's exit.
+    m_selectionWatcher.setFuture(QtConcurrent::run(rv::platform::backgroundPool(), [snapshot, sizeOf, words] {
+        rv::platform::lowerBackgroundPriority();
         return selectionText(snapshot, sizeOf, words);
     }));
 }

@@ -348,7 +348,8 @@ void TMainform::RVShellNotifierChange(int kind, const QString &path1, const QStr
     if (FClosing || path.isEmpty())
         return;
     if (kind == Kind::DriveAdded || kind == Kind::DriveRemoved) {
-        if (kind == Kind::DriveAdded && QFileInfo(path).isDir() && !RVShellNotifier->isWatched(path))
+        // The notifier drops a root it cannot read, off the window's thread.
+        if (kind == Kind::DriveAdded && !RVShellNotifier->isWatched(path))
             RVShellNotifier->watchFolder(path);
         if (kind == Kind::DriveRemoved && RVShellNotifier->isWatched(path))
             RVShellNotifier->unwatchFolder(path);

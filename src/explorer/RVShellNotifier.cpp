@@ -2,36 +2,50 @@
 
 #include "BackgroundPool.h"
 #include "DirReader.h"
-#include "ThreadPriority.h"
+#include "FolderWatch.h"
+#include "MountWatch.h"
 #include "Volumes.h"
 
-#include <QSocketNotifier>
-#include <QtConcurrent>
-
-#include <dirent.h>
+#include <condition_variable>
+#include <mutex>
 
 using namespace rv::platform;
 
 namespace {
-// A folder's own size grows with its entries: 64 KiB is some two thousand names on ext4.
-constexpr qint64 kSmallFolderBytes = 64 * 1024;
+
+// The first reading of a folder, shared by watchFolder() and its background job. Whichever
+// of the two comes second hands the result on: watchFolder() when the reading landed within
+// its wait, else the job by posting it.
+struct FirstReading
+{
+    std::mutex mutex;
+    std::condition_variable landed;
+    bool done = false;
+    bool handedOff = false;   // watchFolder() stopped waiting
+    RVShellNotifier::Reading reading;
+};
+
 } // namespace
 
-RVShellNotifier::RVShellNotifier(QObject *parent) : QObject(parent)
+RVShellNotifier::RVShellNotifier(QObject *parent)
+    : QObject(parent), m_watcher(new FolderWatcher(this)), m_return(ReturnPath::create(this))
 {
     setObjectName(QStringLiteral("RVShellNotifier"));
     m_settle.setSingleShot(true);
     m_settle.setInterval(50);
     connect(&m_settle, &QTimer::timeout, this, &RVShellNotifier::processPending);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &RVShellNotifier::folderChanged);
+    connect(m_watcher, &FolderWatcher::changed, this, &RVShellNotifier::watchChanged);
+    connect(m_watcher, &FolderWatcher::overflowed, this, [this] {
+        for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it)
+            folderChanged(it.key());
+    });
     setWatchVolumes(true);
 }
 
 RVShellNotifier::~RVShellNotifier()
 {
-    // The readings post their results to this object: let them end first.
-    for (QFuture<void> &job : m_jobs)
-        job.waitForFinished();
+    // Readings still running post into the closed path and end on their own.
+    m_return->close();
 }
 
 RVShellNotifier::Snapshot RVShellNotifier::readSnapshot(const QString &folder, bool *ok)
@@ -46,8 +60,8 @@ RVShellNotifier::Snapshot RVShellNotifier::readSnapshot(const QString &folder, b
     while (reader.next(e)) {
         Entry entry;
         entry.inode = e.inode;
-        entry.isFolder = e.type == DT_DIR;
-        if (e.type == DT_UNKNOWN || e.type == DT_LNK) {
+        entry.isFolder = e.type == NodeKind::Folder;
+        if (e.type == NodeKind::Unknown || e.type == NodeKind::Link) {
             NodeStat info;
             entry.isFolder = statFollowAt(fd.get(), e.name.constData(), info) && info.isFolder();
         }
@@ -62,21 +76,60 @@ bool RVShellNotifier::watchFolder(const QString &path)
         return false;
     if (m_snapshots.contains(path))
         return true;
-    if (!isDirectory(nativePath(path)) || !m_watcher.addPath(path))
-        return false;
-    m_snapshots.insert(path, FolderState{});
-    // A small folder is read at once, so that a change right after this call is never
-    // mistaken for part of the first reading; a large one is read in the background.
-    NodeStat info;
-    if (statPath(nativePath(path), info) && info.size <= kSmallFolderBytes) {
-        bool ok = false;
-        FolderState &state = m_snapshots[path];
-        state.snapshot = readSnapshot(path, &ok);
-        state.ready = true;
+    FolderState &state = m_snapshots[path];
+    state.id = ++m_nextId;
+    state.running = true;
+    const quint64 id = state.id;
+    auto first = std::make_shared<FirstReading>();
+    runInBackground([this, back = m_return, watches = m_watcher->watches(), path, id, first] {
+        Reading reading;
+        // The watch first: whatever changes after it is caught, even during the reading.
+        reading.watchId = watches->add(nativePath(path));
+        if (reading.watchId > 0)
+            reading.snapshot = readSnapshot(path, &reading.ok);
+        std::unique_lock lock(first->mutex);
+        first->reading = std::move(reading);
+        first->done = true;
+        if (!first->handedOff) {
+            first->landed.notify_one();
+            return;
+        }
+        lock.unlock();
+        back->post([this, path, id, first] { firstReadingDone(path, id, first->reading); });
+    });
+    std::unique_lock lock(first->mutex);
+    if (!first->landed.wait_for(lock, std::chrono::milliseconds(kFirstReadingWaitMs), [&] { return first->done; })) {
+        first->handedOff = true;
         return true;
     }
-    startReading(path);
+    lock.unlock();
+    firstReadingDone(path, id, first->reading);
     return true;
+}
+
+void RVShellNotifier::firstReadingDone(const QString &folder, quint64 id, const Reading &reading)
+{
+    const auto it = m_snapshots.find(folder);
+    const bool current = it != m_snapshots.end() && it->id == id;
+    if (!current || !reading.ok) {
+        // Unwatched meanwhile, or never watchable: the watch set for it goes too.
+        if (reading.watchId > 0) {
+            m_watcher->watches()->remove(reading.watchId);
+            if (!m_folderOfWatch.contains(reading.watchId))
+                m_unclaimed.remove(reading.watchId);
+        }
+        if (current)
+            m_snapshots.erase(it);
+        return;
+    }
+    it->watchId = reading.watchId;
+    it->snapshot = reading.snapshot;
+    it->ready = true;
+    it->running = false;
+    m_folderOfWatch.insert(reading.watchId, folder);
+    // A change seen before the watch was known to belong to this folder.
+    if (m_unclaimed.remove(reading.watchId) || it->dirty)
+        startReading(folder);
 }
 
 void RVShellNotifier::startReading(const QString &folder)
@@ -86,37 +139,30 @@ void RVShellNotifier::startReading(const QString &folder)
     state.dirty = false;
     state.id = ++m_nextId;
     const quint64 id = state.id;
-    const bool first = !state.ready;
     const Snapshot before = state.snapshot;   // implicitly shared: no copy
-    m_jobs.removeIf([](const QFuture<void> &job) { return job.isFinished(); });
-    m_jobs.append(QtConcurrent::run(viewReaderPool(), [this, folder, id, first, before] {
-        niceCurrentThread(5);
-        bool ok = false;
-        const Snapshot after = readSnapshot(folder, &ok);
-        const QList<Event> events = ok && !first ? diff(folder, before, after) : QList<Event>();
-        QMetaObject::invokeMethod(this, [this, folder, id, ok, after, events] {
-            readingDone(folder, id, ok, after, events);
-        }, Qt::QueuedConnection);
-    }));
+    runInBackground([this, back = m_return, folder, id, before] {
+        Reading reading;
+        reading.snapshot = readSnapshot(folder, &reading.ok);
+        if (reading.ok)
+            reading.events = diff(folder, before, reading.snapshot);
+        back->post([this, folder, id, reading] { readingDone(folder, id, reading); });
+    });
 }
 
-void RVShellNotifier::readingDone(const QString &folder, quint64 id, bool ok, const Snapshot &after,
-                                  const QList<Event> &events)
+void RVShellNotifier::readingDone(const QString &folder, quint64 id, const Reading &reading)
 {
     auto it = m_snapshots.find(folder);
     if (it == m_snapshots.end() || it->id != id)
         return;   // unwatched (or watched afresh) meanwhile
-    if (!ok) {
-        m_snapshots.erase(it);
-        m_watcher.removePath(folder);
+    if (!reading.ok) {
+        unwatchFolder(folder);
         emit change(FolderDeleted, folder, QString());
         return;
     }
-    it->snapshot = after;
-    it->ready = true;
+    it->snapshot = reading.snapshot;
     it->running = false;
     const bool again = it->dirty;
-    for (const Event &e : events)
+    for (const Event &e : reading.events)
         emit change(e.kind, e.path1, e.path2);
     if (again && m_snapshots.contains(folder))
         startReading(folder);
@@ -124,9 +170,24 @@ void RVShellNotifier::readingDone(const QString &folder, quint64 id, bool ok, co
 
 void RVShellNotifier::unwatchFolder(const QString &path)
 {
-    if (m_snapshots.remove(path))
-        m_watcher.removePath(path);
+    const auto it = m_snapshots.find(path);
+    if (it != m_snapshots.end()) {
+        if (it->watchId > 0) {
+            m_folderOfWatch.remove(it->watchId, path);
+            m_watcher->watches()->remove(it->watchId);
+        }
+        m_snapshots.erase(it);
+    }
     m_pending.remove(path);
+}
+
+void RVShellNotifier::watchChanged(int watchId)
+{
+    const QList<QString> folders = m_folderOfWatch.values(watchId);
+    if (folders.isEmpty())
+        m_unclaimed.insert(watchId);
+    for (const QString &folder : folders)
+        folderChanged(folder);
 }
 
 QStringList RVShellNotifier::watchedFolders() const
@@ -141,10 +202,9 @@ bool RVShellNotifier::isWatched(const QString &path) const
 
 void RVShellNotifier::clear()
 {
-    const QStringList folders = m_watcher.directories();
-    if (!folders.isEmpty())
-        m_watcher.removePaths(folders);
-    m_snapshots.clear();
+    const QStringList folders = m_snapshots.keys();
+    for (const QString &folder : folders)
+        unwatchFolder(folder);
     m_pending.clear();
 }
 
@@ -214,25 +274,17 @@ QStringList RVShellNotifier::volumePoints()
 
 void RVShellNotifier::setWatchVolumes(bool on)
 {
-    delete m_mountNotifier;
-    m_mountNotifier = nullptr;
-    m_mountInfo.close();
+    delete m_mounts;
+    m_mounts = nullptr;
     if (!on)
         return;
     m_volumes = volumePoints();
-    m_mountInfo.setFileName(QStringLiteral("/proc/self/mountinfo"));
-    if (!m_mountInfo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return;
-    m_mountInfo.readAll();
-    m_mountNotifier = new QSocketNotifier(m_mountInfo.handle(), QSocketNotifier::Exception, this);
-    connect(m_mountNotifier, &QSocketNotifier::activated, this, &RVShellNotifier::mountsChanged);
+    m_mounts = new MountTableWatcher(this);
+    connect(m_mounts, &MountTableWatcher::changed, this, &RVShellNotifier::mountsChanged);
 }
 
 void RVShellNotifier::mountsChanged()
 {
-    // Reading the table again re-arms the notification.
-    m_mountInfo.seek(0);
-    m_mountInfo.readAll();
     const QStringList now = volumePoints();
     for (const QString &point : now)
         if (!m_volumes.contains(point))

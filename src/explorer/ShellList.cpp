@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QUrl>
 #include <QVBoxLayout>
 

@@ -3,7 +3,6 @@
 #include "BackgroundPool.h"
 #include "DirReader.h"
 #include "FolderScan.h"
-#include "ThreadPriority.h"
 #include "Formatting.h"
 #include "NaturalCompare.h"
 #include "RenameItem.h"
@@ -16,7 +15,6 @@
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 #include <QStyle>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -78,7 +76,8 @@ bool makeItem(int dirfd, const char *name, ShellItem &item)
 
 } // namespace
 
-ShellListModel::ShellListModel(QObject *parent) : QAbstractTableModel(parent)
+ShellListModel::ShellListModel(QObject *parent)
+    : QAbstractTableModel(parent), m_return(ReturnPath::create(this))
 {
     m_folderIcon = QFileIconProvider().icon(QFileIconProvider::Folder);
 }
@@ -87,8 +86,7 @@ ShellListModel::~ShellListModel()
 {
     if (m_cancel)
         m_cancel->store(true);
-    for (QFuture<void> &read : m_reads)
-        read.waitForFinished();
+    m_return->close();
 }
 
 QString ShellListModel::folder() const
@@ -135,16 +133,14 @@ void ShellListModel::startLoad(bool keepRows)
     const Qt::SortOrder order = m_sortOrder;
     const int firstBatch = keepRows ? -1 : m_firstBatch;
     auto cancel = m_cancel;
-    // The previous read, if any, sees its cancel flag and ends at its next entry.
-    m_reads.removeIf([](const QFuture<void> &read) { return read.isFinished(); });
-    m_reads.append(QtConcurrent::run(viewReaderPool(), [this, folder, generation, sortColumn, order, firstBatch, cancel] {
-        niceCurrentThread(5);
+    // The previous read, if any, sees its cancel flag and ends at its next entry; one stuck
+    // on a mount that does not answer ends whenever the mount does, its result dropped.
+    runInBackground([this, back = m_return, folder, generation, sortColumn, order, firstBatch, cancel] {
         Fd fd(openDir(folder));
         if (!fd.isValid()) {
             const QString message = QStringLiteral("Impossible de lire « %1 » : %2")
                                         .arg(displayName(folder), errorText(errno));
-            QMetaObject::invokeMethod(this, [this, generation, message] { failLoad(generation, message); },
-                                      Qt::QueuedConnection);
+            back->post([this, generation, message] { failLoad(generation, message); });
             return;
         }
         const TrashFilter trash = trashFilterFor(fd.get(), folder);
@@ -153,7 +149,7 @@ void ShellListModel::startLoad(bool keepRows)
         size_t handedOver = 0;
         DirReader reader(fd.get());
         const char *name = nullptr;
-        unsigned char type = 0;
+        NodeKind type = NodeKind::Unknown;
         while (reader.nextRaw(name, type)) {
             if (cancel->load(std::memory_order_relaxed))
                 return;
@@ -170,9 +166,9 @@ void ShellListModel::startLoad(bool keepRows)
                     return lessThan(a, b, sortColumn, order);
                 });
                 handedOver = batch.size();
-                QMetaObject::invokeMethod(this, [this, generation, batch = std::move(batch)]() mutable {
+                back->post([this, generation, batch = std::move(batch)]() mutable {
                     appendBatch(generation, std::move(batch));
-                }, Qt::QueuedConnection);
+                });
             }
         }
         std::sort(items.begin(), items.end(), [sortColumn, order](const ShellItem &a, const ShellItem &b) {
@@ -180,10 +176,10 @@ void ShellListModel::startLoad(bool keepRows)
         });
         if (cancel->load())
             return;
-        QMetaObject::invokeMethod(this, [this, generation, items = std::move(items)]() mutable {
+        back->post([this, generation, items = std::move(items)]() mutable {
             finishLoad(generation, std::move(items));
-        }, Qt::QueuedConnection);
-    }));
+        });
+    });
 }
 
 void ShellListModel::appendBatch(quint64 generation, Items batch)

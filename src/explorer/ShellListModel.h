@@ -7,7 +7,10 @@
 // the current order and hands it over in one piece. On the GUI thread the final hand-over
 // only moves vectors and remaps the few persistent indexes (selection, current item), so a
 // folder of 100,000 files never holds the GUI thread for long. A refresh reads the folder the
-// same way and merges the result: items still there keep their selection.
+// same way and merges the result: items still there keep their selection. The model lives on
+// the GUI thread and never waits for a read: a new folder or the model's end cancels the
+// running one, and a read stuck on a mount that does not answer ends on its own whenever the
+// mount does, its rows dropped.
 //
 // Folders come first whatever the sort column. Names sort case-insensitively with numbers
 // by value ("file2" before "file10"). The type column sorts by extension, which groups the
@@ -15,13 +18,16 @@
 // opened) and are cached per extension, so painting never stalls on the disk.
 #include <QAbstractTableModel>
 #include <QByteArray>
-#include <QFuture>
 #include <QHash>
 #include <QIcon>
 
 #include <atomic>
 #include <memory>
 #include <vector>
+
+namespace rv::platform {
+class ReturnPath;
+}
 
 struct ShellItem
 {
@@ -49,7 +55,7 @@ public:
     };
 
     explicit ShellListModel(QObject *parent = nullptr);
-    ~ShellListModel() override;   // cancels and waits for a running read
+    ~ShellListModel() override;   // cancels a running read without waiting for it
 
     // Shows the folder 'path' (read in the background). An empty path empties the list.
     void setFolder(const QString &path);
@@ -121,9 +127,9 @@ private:
     quint64 m_generation = 0;
     quint64 m_rowsGeneration = 0;   // the load the current rows came from
     std::shared_ptr<std::atomic<bool>> m_cancel;
-    // Every read not known to have ended: a cancelled read may still be on its way to post
-    // its result, and the model must outlive all of them.
-    QList<QFuture<void>> m_reads;
+    // The reads post their rows through it; closed when the model goes, so that a read
+    // still running (or stuck on a dead mount) drops them instead.
+    std::shared_ptr<rv::platform::ReturnPath> m_return;
 
     struct TypeInfo
     {

@@ -13,14 +13,18 @@ public:
 
     FolderTreeModel *treeModel() const { return m_model; }
 
-    // Selects, expands up to and shows the folder; false when it is not in the tree. Does
+    // Selects, expands up to and shows the folder, then starts editing its name if 'edit'.
+    // The branches on the way are read in the background when they are not yet: true when it
+    // was done at once, false when it is done once they are read (or never, when the folder
+    // is not in the tree). A choice of the user's meanwhile, or a newer call, drops it. Does
     // not emit folderSelected.
-    bool selectPath(const QByteArray &path);
+    bool selectPath(const QByteArray &path, bool edit = false);
     QByteArray selectedPath() const;
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     // Starts editing the selected folder's name.
     void editSelected();
-    // Reads the volumes and every read branch again, keeping expansion and selection.
+    // Reads the volumes and every read branch again (in the background), keeping expansion
+    // and selection.
     void refresh();
 
 signals:
@@ -30,7 +34,14 @@ signals:
     void folderCollapsed(const QString &path);
     void errorOccurred(const QString &message);
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
+    void showSelected(const QModelIndex &index, bool edit);
+
     FolderTreeModel *m_model;
-    bool m_selecting = false;
+    bool m_selecting = false;   // the selection moves by program, not by the user
+    QByteArray m_wanted;        // a selectPath() waiting for its branches
+    bool m_editWanted = false;
 };

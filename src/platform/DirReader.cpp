@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -30,18 +31,24 @@ bool isDotOrDotDot(const char *name)
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+// The kind of each d_type value (DT_UNKNOWN 0 … DT_WHT 14): one lookup per entry keeps the
+// walks' inner loop as short as comparing d_type itself.
+constexpr std::array<NodeKind, 16> kKindOfDirentType = [] {
+    std::array<NodeKind, 16> kinds{};
+    kinds.fill(NodeKind::Other);
+    kinds[DT_UNKNOWN] = NodeKind::Unknown;
+    kinds[DT_DIR] = NodeKind::Folder;
+    kinds[DT_REG] = NodeKind::File;
+    kinds[DT_LNK] = NodeKind::Link;
+    kinds[DT_SOCK] = NodeKind::Socket;
+    return kinds;
+}();
+
 } // namespace
 
 NodeKind kindOfDirentType(unsigned char type)
 {
-    switch (type) {
-    case DT_REG: return NodeKind::File;
-    case DT_DIR: return NodeKind::Folder;
-    case DT_LNK: return NodeKind::Link;
-    case DT_SOCK: return NodeKind::Socket;
-    case DT_UNKNOWN: return NodeKind::Unknown;
-    default: return NodeKind::Other;
-    }
+    return type < kKindOfDirentType.size() ? kKindOfDirentType[type] : NodeKind::Other;
 }
 
 DirReader::DirReader(int dirfd)
@@ -72,7 +79,7 @@ bool DirReader::fill()
     return got > 0;
 }
 
-bool DirReader::nextRaw(const char *&name, unsigned char &type)
+bool DirReader::nextRaw(const char *&name, NodeKind &type)
 {
     for (;;) {
         if (m_pos >= m_size && !fill())
@@ -82,7 +89,7 @@ bool DirReader::nextRaw(const char *&name, unsigned char &type)
         if (isDotOrDotDot(d->d_name))
             continue;
         name = d->d_name;
-        type = d->d_type;
+        type = kindOfDirentType(d->d_type);
         return true;
     }
 }
@@ -90,7 +97,7 @@ bool DirReader::nextRaw(const char *&name, unsigned char &type)
 bool DirReader::next(DirEntry &entry)
 {
     const char *name = nullptr;
-    unsigned char type = 0;
+    NodeKind type = NodeKind::Unknown;
     if (!nextRaw(name, type))
         return false;
     const auto *d = reinterpret_cast<const struct dirent64 *>(name - offsetof(struct dirent64, d_name));
@@ -242,11 +249,11 @@ private:
         const int fd = m_chain.fd();
         DirReader reader(fd, m_buffer.get(), kWalkBufferSize);
         const char *name = nullptr;
-        unsigned char type = 0;
+        NodeKind type = NodeKind::Unknown;
         struct stat st;
         while (reader.nextRaw(name, type)) {
             ++totals.entries;
-            if (type == DT_DIR) {
+            if (type == NodeKind::Folder) {
                 frame.addPending(name);
                 continue;
             }

@@ -11,24 +11,25 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
-#include <sys/types.h>
 
 namespace rv::platform {
 
-// Entry type as d_type gives it (DT_DIR, DT_REG, DT_LNK, ...); DT_UNKNOWN on file systems
-// that do not fill it in, where the caller must stat.
+// One name of a folder. 'type' is what the listing tells of the entry; NodeKind::Unknown on
+// file systems that do not tell, where the caller must stat. A link is told as a link.
 struct DirEntry
 {
     QByteArray name;
-    unsigned char type = 0;
-    ino_t inode = 0;
+    NodeKind type = NodeKind::Unknown;
+    std::uint64_t inode = 0;
 };
 
 // The kind a d_type stands for (DT_UNKNOWN: NodeKind::Unknown).
 NodeKind kindOfDirentType(unsigned char type);
 
-// Reads one directory with getdents64 in large blocks. "." and ".." are skipped.
+// Reads one directory with getdents64 in large blocks. "." and ".." are skipped. One reader
+// belongs to one thread at a time; readers of different folders may run on any threads.
 class DirReader
 {
 public:
@@ -45,7 +46,7 @@ public:
     bool next(DirEntry &entry);
     // A raw view of the next name, valid until the following call: the fastest way when
     // most names are thrown away after a stat.
-    bool nextRaw(const char *&name, unsigned char &type);
+    bool nextRaw(const char *&name, NodeKind &type);
     int error() const { return m_error; }
 
 private:

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -63,16 +62,10 @@ bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
     while (reader.next(e)) {
         FolderEntry entry;
         entry.name = e.name;
-        switch (e.type) {
-        case DT_REG: entry.type = NodeKind::File; break;
-        case DT_DIR: entry.type = NodeKind::Folder; break;
-        case DT_LNK: entry.type = NodeKind::Link; break;
-        case DT_UNKNOWN: {
+        entry.type = e.type;
+        if (e.type == NodeKind::Unknown) {
             NodeStat st;
             entry.type = statAt(dir.get(), e.name.constData(), st) ? st.kind : NodeKind::Other;
-            break;
-        }
-        default: entry.type = NodeKind::Other; break;
         }
         entries.append(entry);
     }

@@ -1,5 +1,7 @@
 #include "FolderScan.h"
 
+#include "DirReader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,18 +17,6 @@ namespace {
 
 // Each getdents64 call is given at least this much room; the buffer doubles when less is left.
 constexpr size_t kReadChunk = 64 * 1024;
-
-NodeKind typeOfDirent(unsigned char type)
-{
-    switch (type) {
-    case DT_DIR: return NodeKind::Folder;
-    case DT_REG: return NodeKind::File;
-    case DT_LNK: return NodeKind::Link;
-    case DT_SOCK: return NodeKind::Socket;
-    case DT_UNKNOWN: return NodeKind::Unknown;
-    default: return NodeKind::Other;
-    }
-}
 
 qint64 nsOf(const struct statx_timestamp &t)
 {
@@ -88,7 +78,7 @@ bool FolderScan::read(int dirfd)
         const size_t length = std::strlen(name);
         if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.')))
             continue;
-        m_entries.push_back(Entry{name, length, quint64(d->d_ino), typeOfDirent(d->d_type)});
+        m_entries.push_back(Entry{name, length, quint64(d->d_ino), kindOfDirentType(d->d_type)});
     }
     return readable;
 }

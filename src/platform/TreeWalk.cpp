@@ -104,9 +104,9 @@ private:
         level.lost = false;
         DirReader reader(m_chain.fd(), m_buffer.get(), kListBuffer);
         const char *name = nullptr;
-        unsigned char type = 0;
+        NodeKind type = NodeKind::Unknown;
         while (reader.nextRaw(name, type)) {
-            level.listing.push_back(char(kindOfDirentType(type)));
+            level.listing.push_back(char(type));
             level.listing.append(name, std::strlen(name) + 1);
         }
         if (reader.error() != 0)

@@ -107,9 +107,12 @@ QList<Volume> driveVolumes()
         const bool realDevice = v.source.startsWith(QLatin1String("/dev/")) || v.isNetwork;
         if (!realDevice)
             continue;
-        // A bind mount of a single file (containers mount /etc/hosts so) is no drive.
+        // A bind mount of a single file (containers mount /etc/hosts so) is no drive. A share
+        // is a folder, and is not asked: a server that stopped answering would hold the
+        // caller (the window, listing its drives) for as long as it stays silent.
         struct stat st;
-        if (::stat(QFile::encodeName(v.mountPoint).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (!v.isNetwork
+            && (::stat(QFile::encodeName(v.mountPoint).constData(), &st) != 0 || !S_ISDIR(st.st_mode)))
             continue;
         seen.insert(v.mountPoint);
         drives.append(v);

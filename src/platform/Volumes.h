@@ -36,7 +36,8 @@ QList<Volume> mountedVolumes();
 
 // The volumes shown as drives: "/" first, then the mounts of real devices (block devices and
 // removable media, network shares included) in mount-point order. Pseudo filesystems and the
-// bind mounts of a file (as containers have for /etc/hosts) are left out.
+// bind mounts of a file (as containers have for /etc/hosts) are left out. Never touches a
+// network share itself, so a server that stopped answering cannot hold the caller.
 QList<Volume> driveVolumes();
 
 // The volume holding 'path' (the mount whose point is the longest prefix of the path once

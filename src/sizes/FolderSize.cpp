@@ -34,7 +34,7 @@ FolderSizeResult shallowSize(const QByteArray &path)
     }
     DirReader reader(fd.get());
     const char *name = nullptr;
-    unsigned char type = 0;
+    NodeKind type = NodeKind::Unknown;
     NodeStat info;
     while (reader.nextRaw(name, type)) {
         ++result.entries;

@@ -1,43 +1,51 @@
 #include "FolderSizeJob.h"
 
+#include "BackgroundPool.h"
 #include "DirReader.h"
 
-#include <QtConcurrent>
+using namespace rv::platform;
 
-FolderSizeJob::FolderSizeJob(QObject *parent) : QObject(parent)
+FolderSizeJob::FolderSizeJob(QObject *parent) : QObject(parent), m_return(ReturnPath::create(this))
 {
-    connect(&m_watcher, &QFutureWatcher<FolderSizeResult>::finished, this, [this] {
-        if (m_cancel && !m_cancel->load())
-            emit finished(m_path, m_watcher.result().bytes);
-    });
 }
 
 FolderSizeJob::~FolderSizeJob()
 {
     cancel();
-    m_watcher.waitForFinished();
+    m_return->close();
 }
 
 void FolderSizeJob::start(const QString &path)
 {
     cancel();
-    m_watcher.waitForFinished();
     m_path = path;
     m_cancel = std::make_shared<std::atomic<bool>>(false);
-    const QByteArray native = rv::platform::nativePath(path);
-    auto flag = m_cancel;
-    m_watcher.setFuture(QtConcurrent::run([native, flag] {
-        return FolderSizeNative(native, true, *flag);
-    }));
+    m_running = true;
+    const quint64 run = ++m_run;
+    const QByteArray native = nativePath(path);
+    runInBackground([this, back = m_return, native, flag = m_cancel, run] {
+        const qint64 bytes = FolderSizeNative(native, true, *flag).bytes;
+        if (!flag->load())
+            back->post([this, run, bytes] { land(run, bytes); });
+    });
+}
+
+void FolderSizeJob::land(quint64 run, qint64 bytes)
+{
+    if (run != m_run || !m_running)
+        return;   // cancelled after the measurement had ended
+    m_running = false;
+    emit finished(m_path, bytes);
 }
 
 void FolderSizeJob::cancel()
 {
     if (m_cancel)
         m_cancel->store(true);
+    m_running = false;
 }
 
 bool FolderSizeJob::isRunning() const
 {
-    return m_watcher.isRunning();
+    return m_running;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Measures one folder on a worker thread for the folder-size pane, so that a large tree
+// Measures one folder on a background thread for the folder-size pane, so that a large tree
 // never freezes the window. One measurement at a time: starting another cancels the first,
-// whose result is then dropped.
-#include <QFutureWatcher>
+// whose result is then dropped. Lives on the GUI thread. Nothing waits for a measurement: a
+// cancelled one (or one still running when the job goes) stops at its next entry, or, stuck
+// on a mount that does not answer, whenever the mount does, and its result goes nowhere.
 #include <QObject>
 #include <QString>
 
@@ -11,12 +12,16 @@
 
 #include "FolderSize.h"
 
+namespace rv::platform {
+class ReturnPath;
+}
+
 class FolderSizeJob : public QObject
 {
     Q_OBJECT
 public:
     explicit FolderSizeJob(QObject *parent = nullptr);
-    ~FolderSizeJob() override;   // cancels and waits for a running measurement
+    ~FolderSizeJob() override;   // cancels a running measurement without waiting for it
 
     void start(const QString &path);
     void cancel();
@@ -27,7 +32,11 @@ signals:
     void finished(const QString &path, qint64 bytes);
 
 private:
-    QFutureWatcher<FolderSizeResult> m_watcher;
+    void land(quint64 run, qint64 bytes);
+
+    std::shared_ptr<rv::platform::ReturnPath> m_return;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     QString m_path;
+    quint64 m_run = 0;       // the measurement whose result is awaited
+    bool m_running = false;
 };

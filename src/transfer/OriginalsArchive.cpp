@@ -88,7 +88,7 @@ private:
         std::vector<QByteArray> names;
         DirReader reader(dir.get());
         const char *name = nullptr;
-        unsigned char type = 0;
+        NodeKind type = NodeKind::Unknown;
         while (reader.nextRaw(name, type))
             names.emplace_back(name);
         if (reader.error() != 0)

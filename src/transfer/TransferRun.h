@@ -58,7 +58,7 @@ inline bool readNames(int dirFd, std::vector<QByteArray> &names, int *error)
 {
     DirReader reader(dirFd);
     const char *name = nullptr;
-    unsigned char type = 0;
+    NodeKind type = NodeKind::Unknown;
     while (reader.nextRaw(name, type))
         names.emplace_back(name);
     *error = reader.error();

@@ -8,8 +8,10 @@
 #include "ShellList.h"
 #include "ShellListModel.h"
 #include "ShellTree.h"
+#include "PoolBlocker.h"
 #include "TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +19,29 @@
 using namespace rv::platform;
 
 Q_DECLARE_METATYPE(RVShellNotifier::Kind)
+
+namespace {
+
+// The index of 'path', once the branches on the way are read.
+QModelIndex reach(FolderTreeModel &model, const QByteArray &path)
+{
+    QSignalSpy reached(&model, &FolderTreeModel::pathReached);
+    const QModelIndex index = model.reachPath(path);
+    if (!model.isReaching(path))
+        return index;
+    if (!reached.wait(5000))
+        return {};
+    return reached.last().at(1).value<QModelIndex>();
+}
+
+// Lets every late background job end and post what it posts.
+void drainBackgroundJobs()
+{
+    QTRY_COMPARE(backgroundPool()->activeThreadCount(), 0);
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
 
 class tst_ShellViews : public QObject
 {
@@ -44,27 +69,28 @@ private slots:
             return link.currentFolderNative() == path && tree.selectedPath() == path
                    && list.folderNative() == path && combo.currentText() == displayName(path);
         };
+        // The tree reads the branches on the way in the background and follows.
         QVERIFY(link.navigate(m_dir->path()));
-        QVERIFY(isShown(m_root));
+        QTRY_VERIFY(isShown(m_root));
         QVERIFY(!link.canGoBack());
 
         // Typing a path and Enter in the combo goes there ("." and ".." resolved).
         combo.lineEdit()->setText(m_dir->path() + QStringLiteral("/b/../a"));
         QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
-        QVERIFY(isShown(joinPath(m_root, "a")));
+        QTRY_VERIFY(isShown(joinPath(m_root, "a")));
 
         // Choosing a folder in the tree goes there too.
-        tree.setCurrentIndex(tree.treeModel()->indexForPath(joinPath(m_root, "a/inner")));
+        tree.setCurrentIndex(reach(*tree.treeModel(), joinPath(m_root, "a/inner")));
         QVERIFY(isShown(joinPath(m_root, "a/inner")));
         QCOMPARE(changed.count(), 3);
 
         QVERIFY(link.back());
-        QVERIFY(isShown(joinPath(m_root, "a")));
+        QTRY_VERIFY(isShown(joinPath(m_root, "a")));
         QVERIFY(link.back());
-        QVERIFY(isShown(m_root));
+        QTRY_VERIFY(isShown(m_root));
         QVERIFY(!link.canGoBack());
         QVERIFY(link.forward());
-        QVERIFY(isShown(joinPath(m_root, "a")));
+        QTRY_VERIFY(isShown(joinPath(m_root, "a")));
         QVERIFY(link.canGoForward());
         // A new place drops the forward history.
         QVERIFY(link.navigateNative(joinPath(m_root, "b")));
@@ -102,34 +128,125 @@ private slots:
         QVERIFY(model.rowCount() >= 1);
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("/"));
 
-        const QModelIndex root = model.indexForPath(m_root);
+        const QModelIndex root = reach(model, m_root);
         QVERIFY(root.isValid());
         model.fetchMore(root);   // what the view does when the branch opens
-        QCOMPARE(model.rowCount(root), 2);   // folders only, hidden ones included
+        QTRY_COMPARE(model.rowCount(root), 2);   // folders only, hidden ones included
         QCOMPARE(model.data(model.index(0, 0, root)).toString(), QStringLiteral(".hidden"));
-        const QModelIndex up = model.indexForPath(joinPath(m_root, "sub/up"));
+        const QModelIndex up = reach(model, joinPath(m_root, "sub/up"));
         QVERIFY(up.isValid());
         // The link leads back to an ancestor: it shows no branch of its own.
         model.fetchMore(up);
+        QTRY_VERIFY(!model.isReading(up));
         QCOMPARE(model.rowCount(up), 0);
         QVERIFY(!model.hasChildren(up));
-        const QModelIndex self = model.indexForPath(joinPath(m_root, "sub/self"));
+        const QModelIndex self = reach(model, joinPath(m_root, "sub/self"));
         model.fetchMore(self);
+        QTRY_VERIFY(!model.isReading(self));
         QCOMPARE(model.rowCount(self), 0);
+        QVERIFY(!reach(model, joinPath(m_root, "file")).isValid());
+        QVERIFY(!reach(model, joinPath(m_root, "missing/deeper")).isValid());
+    }
+
+    // Expanding a branch whose read cannot run yet (as on a share that stopped answering)
+    // returns at once; the rows come when the read ends.
+    void treeReadsABranchInTheBackground()
+    {
+        fixture::make(m_root, {"a/", "b/", "f:1"});
+        FolderTreeModel model;
+        const QPersistentModelIndex root = reach(model, m_root);
+        QVERIFY(root.isValid());
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        {
+            PoolBlocker blocker;
+            QElapsedTimer timer;
+            timer.start();
+            model.fetchMore(root);
+            QVERIFY(timer.elapsed() < 1000);
+            QVERIFY(model.isReading(root));
+            QVERIFY(model.hasChildren(root));   // the expander stays while it reads
+            QVERIFY(!model.canFetchMore(root));
+            QCOMPARE(model.rowCount(root), 0);
+        }
+        QTRY_COMPARE(model.rowCount(root), 2);
+        QCOMPARE(inserted.count(), 1);
+        QVERIFY(!model.isReading(root));
     }
 
     void treeRefreshKeepsBranches()
     {
         fixture::make(m_root, {"a/", "a/x/"});
         FolderTreeModel model;
-        const QModelIndex a = model.indexForPath(joinPath(m_root, "a"));
+        const QPersistentModelIndex a = reach(model, joinPath(m_root, "a"));
         model.fetchMore(a);
-        QCOMPARE(model.rowCount(a), 1);
+        QTRY_COMPARE(model.rowCount(a), 1);
         fixture::make(m_root, {"a/y/", "b/"});
         model.refreshAll();
-        const QModelIndex again = model.indexForPath(joinPath(m_root, "a"));
-        QCOMPARE(model.rowCount(again), 2);
+        QTRY_VERIFY(!model.isBusy());
+        QCOMPARE(model.indexForPath(joinPath(m_root, "a")), QModelIndex(a));
+        QCOMPARE(model.rowCount(a), 2);
         QCOMPARE(model.rowCount(model.indexForPath(m_root)), 2);
+    }
+
+    // A new folder is selected and opened for editing once the refresh has read it, as the
+    // window does after creating one; renaming it keeps it selected under its new name.
+    void treeSelectsANewFolderOnceReadAndRenamesInPlace()
+    {
+        fixture::make(m_root, {"a/", "c/"});
+        ShellTree tree;
+        tree.show();
+        tree.selectPath(joinPath(m_root, "a"));
+        QTRY_COMPARE(tree.selectedPath(), joinPath(m_root, "a"));
+        fixture::make(m_root, {"b/"});
+        tree.refresh();
+        tree.selectPath(joinPath(m_root, "b"), true);
+        QTRY_COMPARE(tree.selectedPath(), joinPath(m_root, "b"));
+        QVERIFY(tree.isEditing());
+
+        QSignalSpy selected(&tree, &ShellTree::folderSelected);
+        FolderTreeModel *model = tree.treeModel();
+        QVERIFY(model->setData(tree.currentIndex(), QStringLiteral("d")));
+        QCOMPARE(tree.selectedPath(), joinPath(m_root, "d"));
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.at(0).at(1).toByteArray(), joinPath(m_root, "d"));
+        const QModelIndex parent = model->indexForPath(m_root);
+        QCOMPARE(model->data(model->index(2, 0, parent)).toString(), QStringLiteral("d"));
+        QVERIFY(fixture::exists(joinPath(m_root, "d")));
+    }
+
+    // An object of the window that started a background read goes while the read has not
+    // run (its folder on a mount that does not answer): it goes at once, and the read, when
+    // it ends, posts nothing into it.
+    void readersGoWithoutWaitingForTheirReads_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("tree") << QStringLiteral("tree");
+        QTest::newRow("list") << QStringLiteral("list");
+        QTest::newRow("notifier") << QStringLiteral("notifier");
+    }
+    void readersGoWithoutWaitingForTheirReads()
+    {
+        QFETCH(QString, reader);
+        fixture::make(m_root, {"a/", "f:1"});
+        PoolBlocker blocker;
+        blocker.releaseWithin(3000);
+        QElapsedTimer timer;
+        timer.start();
+        if (reader == QLatin1String("tree")) {
+            FolderTreeModel model;
+            QVERIFY(!model.reachPath(m_root).isValid());
+            QVERIFY(model.isBusy());
+        } else if (reader == QLatin1String("list")) {
+            ShellListModel model;
+            model.setFolderNative(m_root);
+            QVERIFY(model.isLoading());
+        } else {
+            RVShellNotifier notifier;
+            QVERIFY(notifier.watchFolder(m_dir->path()));
+        }
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        blocker.release();
+        drainBackgroundJobs();
     }
 
     void notifierReportsChanges()
@@ -159,11 +276,45 @@ private slots:
         QVERIFY(notifier.watchFolder(m_dir->path()));
         QVERIFY(notifier.isWatched(m_dir->path()));
         notifier.unwatchFolder(m_dir->path());
+        QVERIFY(!notifier.isWatched(m_dir->path()));
+        // A folder that cannot be read is dropped, without an event.
+        const QString missing = m_dir->path() + QStringLiteral("/missing");
+        QVERIFY(notifier.watchFolder(missing));
+        QTRY_VERIFY(!notifier.isWatched(missing));
+        // Changes in the unwatched folder say nothing; those of a watched one come through.
+        fixture::make(m_root, {"sub/"});
+        const QString sub = m_dir->path() + QStringLiteral("/sub");
+        QVERIFY(notifier.watchFolder(sub));
         QSignalSpy spy(&notifier, &RVShellNotifier::change);
-        fixture::make(m_root, {"x:1"});
-        QTest::qWait(200);
-        QCOMPARE(spy.count(), 0);
-        QVERIFY(!notifier.watchFolder(m_dir->path() + QStringLiteral("/missing")));
+        fixture::make(m_root, {"x:1", "sub/y:1"});
+        QVERIFY(spy.wait(5000));
+        QTRY_VERIFY(!spy.isEmpty());
+        for (const QList<QVariant> &event : std::as_const(spy))
+            QVERIFY2(event.at(1).toString().startsWith(sub + QLatin1Char('/')), qPrintable(event.at(1).toString()));
+    }
+
+    // The notifier reads on background threads: when they are all held (a dead share holds
+    // them so), watchFolder() returns after its short wait; the reading runs once a thread is
+    // free, and changes after it are reported.
+    void notifierReadsOffTheWindowsThread()
+    {
+        fixture::make(m_root, {"old:1"});
+        RVShellNotifier notifier;
+        QSignalSpy spy(&notifier, &RVShellNotifier::change);
+        {
+            PoolBlocker blocker;
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(notifier.watchFolder(m_dir->path()));
+            QVERIFY(timer.elapsed() < 1000);
+            QVERIFY(notifier.isWatched(m_dir->path()));
+        }
+        drainBackgroundJobs();
+        QVERIFY(notifier.isWatched(m_dir->path()));
+        fixture::make(m_root, {"new:1"});
+        QTRY_VERIFY(!spy.isEmpty());
+        QCOMPARE(spy.at(0).at(0).value<RVShellNotifier::Kind>(), RVShellNotifier::FileCreated);
+        QCOMPARE(spy.at(0).at(1).toString(), m_dir->path() + QStringLiteral("/new"));
     }
 
     // What the window does with a change: a file created in the shown folder appears.

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,52 @@ private slots:
         QCOMPARE(reader.error(), 0);
         QCOMPARE(seen, QSet<QByteArray>(names.begin(), names.end()));
         QCOMPARE(displayName("caf\xe9"), QStringLiteral("caf\uFFFD"));
+    }
+
+    // Each entry comes with its kind and inode, by next() and by nextRaw() alike; a link is
+    // a link, whatever it points to.
+    void entriesTellTheirKind()
+    {
+        QTemporaryDir dir;
+        Fd fd(openDir(nativePath(dir.path())));
+        QVERIFY(fd.isValid());
+        writeAt(fd.get(), "file", 1);
+        QVERIFY(::mkdirat(fd.get(), "sub", 0755) == 0);
+        QVERIFY(::symlinkat("sub", fd.get(), "link-to-folder") == 0);
+        QVERIFY(::symlinkat("nowhere", fd.get(), "dangling") == 0);
+        QVERIFY(::mkfifoat(fd.get(), "pipe", 0600) == 0);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(sock >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = joinPath(nativePath(dir.path()), "socket");
+        QVERIFY(size_t(socketPath.size()) < sizeof address.sun_path);
+        qstrcpy(address.sun_path, socketPath.constData());
+        QVERIFY(::bind(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+        ::close(sock);
+        const QMap<QByteArray, NodeKind> expected = {
+            {"file", NodeKind::File}, {"sub", NodeKind::Folder}, {"link-to-folder", NodeKind::Link},
+            {"dangling", NodeKind::Link}, {"pipe", NodeKind::Other}, {"socket", NodeKind::Socket}};
+
+        QMap<QByteArray, NodeKind> seen;
+        DirReader reader(fd.get());
+        DirEntry e;
+        while (reader.next(e)) {
+            seen.insert(e.name, e.type);
+            NodeStat st;
+            QVERIFY(statAt(fd.get(), e.name.constData(), st));
+            QCOMPARE(e.inode, st.inode);
+        }
+        QCOMPARE(seen, expected);
+
+        QVERIFY(::lseek(fd.get(), 0, SEEK_SET) == 0);
+        QMap<QByteArray, NodeKind> raw;
+        DirReader rawReader(fd.get());
+        const char *name = nullptr;
+        NodeKind kind = NodeKind::Unknown;
+        while (rawReader.nextRaw(name, kind))
+            raw.insert(QByteArray(name), kind);
+        QCOMPARE(raw, expected);
     }
 
     // listFolder gives each entry's kind, and a second listing of the same descriptor (the

@@ -2,9 +2,11 @@
 #include "DirReader.h"
 #include "FolderSize.h"
 #include "FolderSizeJob.h"
+#include "PoolBlocker.h"
 #include "Formatting.h"
 #include "TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -184,6 +186,44 @@ private slots:
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.at(0).at(0).toString(), dir.path());
         QCOMPARE(spy.at(0).at(1).toLongLong(), qint64(12));
+    }
+
+    // A new folder replaces the one being measured: only the last one is reported. The job
+    // goes at once even while a measurement waits for a thread (as on a dead share).
+    void jobReportsTheLastFolderAndGoesWithoutWaiting()
+    {
+        QTemporaryDir dir;
+        makeTree(nativePath(dir.path()), {"first/", "first/a:5", "second/", "second/b:7"});
+        const QString first = dir.path() + QStringLiteral("/first");
+        const QString second = dir.path() + QStringLiteral("/second");
+        {
+            FolderSizeJob job;
+            QSignalSpy spy(&job, &FolderSizeJob::finished);
+            {
+                PoolBlocker blocker;
+                job.start(first);
+                job.start(second);
+                QVERIFY(job.isRunning());
+            }
+            QVERIFY(spy.wait(5000));
+            QTRY_COMPARE(rv::platform::backgroundPool()->activeThreadCount(), 0);
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(spy.count(), 1);
+            QCOMPARE(spy.at(0).at(0).toString(), second);
+            QCOMPARE(spy.at(0).at(1).toLongLong(), qint64(7));
+        }
+        PoolBlocker blocker;
+        blocker.releaseWithin(3000);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            FolderSizeJob job;
+            job.start(first);
+        }
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        blocker.release();
+        QTRY_COMPARE(rv::platform::backgroundPool()->activeThreadCount(), 0);
+        QCoreApplication::sendPostedEvents();
     }
 };
 
