@@ -6,6 +6,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -130,6 +131,31 @@ qint64 writeAt(const Fd &fd, const char *data, qint64 length, qint64 offset)
     return done;
 }
 
+bool dataRanges(const Fd &fd, qint64 size, QList<QPair<qint64, qint64>> &ranges)
+{
+    ranges.clear();
+    qint64 offset = 0;
+    while (offset < size) {
+        const off_t start = ::lseek(fd.get(), off_t(offset), SEEK_DATA);
+        if (start < 0) {
+            if (errno == ENXIO)
+                return true;   // nothing but a hole up to the end
+            if (errno != EINVAL)
+                return false;
+            ranges = {{0, size}};   // no hole query on this filesystem: all of it is data
+            return true;
+        }
+        off_t end = ::lseek(fd.get(), start, SEEK_HOLE);
+        if (end < 0)
+            return false;
+        end = qMin<qint64>(end, size);
+        if (end > start)
+            ranges.append({qint64(start), qint64(end)});
+        offset = end > start ? qint64(end) : qint64(start) + 1;
+    }
+    return true;
+}
+
 qint64 readAt(const Fd &fd, char *data, qint64 length, qint64 offset)
 {
     qint64 done = 0;
@@ -178,6 +204,7 @@ FsFacts filesystemFacts(const Fd &fd)
     const qint64 unit = sv.f_frsize ? qint64(sv.f_frsize) : qint64(sv.f_bsize);
     facts.blockSize = unit > 0 ? unit : 1;
     facts.available = qint64(sv.f_bavail) * facts.blockSize;
+    facts.free = qint64(sv.f_bfree) * facts.blockSize;
     facts.nameMax = sv.f_namemax > 0 ? qint64(sv.f_namemax) : 255;
     facts.valid = true;
     return facts;
@@ -186,6 +213,15 @@ FsFacts filesystemFacts(const Fd &fd)
 bool canWriteFolder(const Fd &dir)
 {
     return ::faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool tryLockExclusive(const Fd &fd)
+{
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 int pathLimit()

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
@@ -40,6 +41,11 @@ Fd createExclusive(const Fd &dir, const QByteArray &name, bool *direct);
 // Turns direct I/O on an open descriptor off (for a write the filesystem refuses unaligned).
 bool clearDirect(const Fd &fd);
 
+// The parts of a regular file of 'size' bytes that hold data, as [start, end) byte ranges in
+// order: a sparse file's holes are left out (they own no block on the disk). Where the
+// filesystem cannot tell, the whole file is one range. False and errno when the query fails.
+bool dataRanges(const Fd &fd, qint64 size, QList<QPair<qint64, qint64>> &ranges);
+
 // pwrite until 'length' bytes are written or an error; returns the bytes written, -1 on an
 // error before the first byte. A write that returns 0 (device full) ends the loop.
 qint64 writeAt(const Fd &fd, const char *data, qint64 length, qint64 offset);
@@ -57,6 +63,7 @@ struct FsFacts
 {
     qint64 blockSize = 1;      // allocation unit (f_frsize), at least 1
     qint64 available = -1;     // bytes this user can still fill; -1 when unknown
+    qint64 free = -1;          // free bytes, the part kept for the administrator included
     qint64 nameMax = 255;      // longest name in bytes
     bool valid = false;
 };
@@ -64,6 +71,11 @@ FsFacts filesystemFacts(const Fd &fd);
 
 // True when the process may create entries in the folder.
 bool canWriteFolder(const Fd &dir);
+
+// Takes an exclusive advisory lock on the open file or folder 'fd' without waiting; it holds
+// until every descriptor sharing that open file is closed (a killed process drops it). False
+// with errno EWOULDBLOCK when another open file holds it, in this process or another.
+bool tryLockExclusive(const Fd &fd);
 
 // The longest path the system accepts in one call, in bytes (PATH_MAX).
 int pathLimit();

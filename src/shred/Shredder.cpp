@@ -123,14 +123,10 @@ void TShredder::report(const ShredProgress &progress) const
         m_progress(progress);
 }
 
-void TShredder::addFailure(const QByteArray &path, const QString &reason)
+void TShredder::addFailure(const QByteArray &path, ShredFailure::Kind kind, const QString &detail,
+                           const QString &leftAt)
 {
-    const QString shown = decoded(path);
-    if (!m_failures.isEmpty() && m_failures.last().path == shown) {
-        m_failures.last().reason += QStringLiteral("; ") + reason;
-        return;
-    }
-    m_failures.append({shown, reason});
+    m_failures.append({decoded(path), kind, detail, leftAt});
 }
 
 void TShredder::PassData(int pass, char *block, qint64 size)
@@ -217,9 +213,10 @@ QByteArray TShredder::longName(const QByteArray &dirPath, qint64 nameMax) const
     return QByteArray(int(length), 'a');
 }
 
-bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, QByteArray name)
+bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, QByteArray name,
+                                  bool emptyFolder)
 {
-    const QByteArray original = shredJoin(dirPath, name);
+    const QByteArray original = name;
     const QByteArray lookalike = RandomLookalikeName(dir, name);
     if (!lookalike.isEmpty()
         && pf::renameNoReplaceAt(dir.get(), name.constData(), lookalike.constData()))
@@ -241,10 +238,8 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
                     : longOne;
 
     const auto leftAs = [&](const QString &why) {
-        QString reason = why;
-        if (final != original.mid(original.lastIndexOf('/') + 1))
-            reason += QStringLiteral(" (%1)").arg(decoded(shredJoin(dirPath, final)));
-        addFailure(original, reason);
+        addFailure(shredJoin(dirPath, original), ShredFailure::NotRemoved, why,
+                   final != original ? decoded(shredJoin(dirPath, final)) : QString());
     };
 
     pf::NodeStat finalStat;
@@ -253,17 +248,19 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
     switch (finalStat.kind) {
     case pf::NodeKind::Folder: {
         bool emptied = true;
-        const pf::Fd sub(pf::openDirAt(dir.get(), final.constData()));
-        QList<pf::FolderEntry> entries;
-        if (sub.isValid())
-            pf::listFolder(sub, entries);
-        for (const pf::FolderEntry &e : std::as_const(entries))
-            emptied = renameAndRemoveAt(sub, shredJoin(dirPath, final), e.name) && emptied;
+        if (emptyFolder) {
+            const pf::Fd sub(pf::openDirAt(dir.get(), final.constData()));
+            QList<pf::FolderEntry> entries;
+            if (sub.isValid())
+                pf::listFolder(sub, entries);
+            for (const pf::FolderEntry &e : std::as_const(entries))
+                emptied = renameAndRemoveAt(sub, shredJoin(dirPath, final), e.name, true) && emptied;
+        }
         if (pf::removeFolderAt(dir.get(), final.constData()))
             return true;
         // A folder whose entries stayed is explained by them, unless it moved: then the
         // user must learn where to find them.
-        if (emptied || final != original.mid(original.lastIndexOf('/') + 1))
+        if (!emptyFolder || emptied || final != original)
             leftAs(pf::errorText());
         return false;
     }
@@ -291,52 +288,61 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
     return false;
 }
 
-TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPath,
-                                     const QByteArray &name, bool silent, bool leaveFile)
+QList<QPair<qint64, qint64>> TShredder::rangesToOverwrite(const pf::Fd &fd, qint64 cluster) const
 {
-    const QByteArray path = shredJoin(dirPath, name);
-    const qint64 cluster = qMax<qint64>(1, pf::filesystemFacts(dir).blockSize);
-    const int passes = ShredMethodPasses(IntMethod, IntPasses);
-    TShredOutcome outcome = soDone;
-    QString reason;
+    pf::NodeStat info;
+    QList<QPair<qint64, qint64>> data;
+    if (!pf::statOf(fd.get(), info) || !info.isFile())
+        return data;
+    if (!pf::dataRanges(fd, info.size, data))
+        data = {{0, info.size}};
+    // Whole blocks: the slack after the end of the file is overwritten too, and a range that
+    // starts inside a block covers that block from its start.
+    QList<QPair<qint64, qint64>> blocks;
+    for (const auto &[start, end] : std::as_const(data)) {
+        const qint64 from = start / cluster * cluster;
+        const qint64 to = (end + cluster - 1) / cluster * cluster;
+        if (!blocks.isEmpty() && from <= blocks.last().second)
+            blocks.last().second = qMax(blocks.last().second, to);
+        else
+            blocks.append({from, to});
+    }
+    return blocks;
+}
 
-    pf::makeOwnerWritable(dir, name, pf::NodeKind::File);
-    bool direct = m_directIO;
-    pf::Fd fd = pf::openRegularForWrite(dir, name, &direct);
-    if (!fd.isValid()) {
-        outcome = soFailed;
-        reason = pf::errorText();
-    } else {
-        pf::NodeStat info;
-        // The passes cover the slack up to the end of the last block too.
-        const qint64 rounded = pf::statOf(fd.get(), info) && info.isFile()
-                                   ? (info.size + cluster - 1) / cluster * cluster
-                                   : 0;
-        const qint64 blockSize = qMax(1, IntFileBufferSize);
-        AlignedBuffer block = alignedBuffer(blockSize);
-        ++m_filesOverwritten;
-        for (int pass = 1; pass <= passes && outcome == soDone; ++pass) {
-            ShredProgress progress;
-            progress.caption = SubstituteParams(
-                QStringLiteral("Destruction (%1 passe %2/%3) %4"),
-                {ShredMethodTitle(IntMethod), QString::number(pass), QString::number(passes),
-                 decoded(path)});
-            progress.maximum = rounded;
-            progress.newFile = pass == 1;
-            if (!silent)
-                report(progress);
-            if (isCancelled()) {
-                outcome = soUserCancel;
-                break;
-            }
-            PassData(pass, block.get(), blockSize);
-            qint64 offset = 0;
-            while (offset < rounded) {
+TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const QByteArray &path,
+                                            qint64 cluster, bool silent)
+{
+    const int passes = ShredMethodPasses(IntMethod, IntPasses);
+    const QList<QPair<qint64, qint64>> ranges = rangesToOverwrite(fd, cluster);
+    qint64 total = 0;
+    for (const auto &range : ranges)
+        total += range.second - range.first;
+    const qint64 blockSize = qMax(1, IntFileBufferSize);
+    AlignedBuffer block = alignedBuffer(blockSize);
+    PassState state;
+    for (state.pass = 1; state.pass <= passes; ++state.pass) {
+        ShredProgress progress;
+        progress.caption = SubstituteParams(
+            QStringLiteral("Destruction (%1 passe %2/%3) %4"),
+            {ShredMethodTitle(IntMethod), QString::number(state.pass), QString::number(passes),
+             decoded(path)});
+        progress.maximum = total;
+        progress.newFile = state.pass == 1;
+        if (!silent)
+            report(progress);
+        progress.newFile = false;
+        if (isCancelled())
+            state.outcome = soUserCancel;
+        else
+            PassData(state.pass, block.get(), blockSize);
+        for (const auto &[start, end] : ranges) {
+            for (qint64 offset = start; offset < end && state.outcome == soDone;) {
                 if (isCancelled()) {
-                    outcome = soUserCancel;
+                    state.outcome = soUserCancel;
                     break;
                 }
-                const qint64 chunk = qMin(blockSize, rounded - offset);
+                const qint64 chunk = qMin(blockSize, end - offset);
                 qint64 written = pf::writeAt(fd, block.get(), chunk, offset);
                 if (written < 0 && direct && pf::lastError() == EINVAL) {
                     // An unaligned tail: go on through the page cache.
@@ -345,36 +351,74 @@ TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPat
                     written = pf::writeAt(fd, block.get(), chunk, offset);
                 }
                 if (written < chunk) {
-                    outcome = soFailed;
-                    reason = written < 0 ? pf::errorText() : pf::errorText(ENOSPC);
+                    state.outcome = soFailed;
+                    m_writeError = written < 0 ? pf::errorText() : pf::errorText(ENOSPC);
                     break;
                 }
                 offset += written;
                 m_bytesWritten += written;
-                if (!silent) {
-                    progress.newFile = false;
-                    progress.position = offset;
+                progress.position += written;
+                if (!silent)
                     report(progress);
-                }
             }
-            if (outcome == soFailed)
-                break;
-            // Each pass is on the disk before the next begins.
-            if (!pf::syncData(fd) && outcome == soDone) {
-                outcome = soFailed;
-                reason = pf::errorText();
-            }
-            if (outcome == soDone && m_passHook)
-                m_passHook(decoded(path), pass);
         }
+        if (state.outcome != soDone) {
+            state.percent = total > 0 ? int(progress.position * 100 / total) : 0;
+            state.wroteAny = state.pass > 1 || progress.position > 0;
+            return state;
+        }
+        // Each pass is on the disk before the next begins.
+        if (!pf::syncData(fd)) {
+            state.outcome = soFailed;
+            m_writeError = pf::errorText();
+            return state;
+        }
+        if (m_passHook)
+            m_passHook(decoded(path), state.pass);
+    }
+    state.pass = passes;
+    return state;
+}
+
+TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPath,
+                                     const QByteArray &name, bool silent, bool leaveFile)
+{
+    const QByteArray path = shredJoin(dirPath, name);
+    const qint64 cluster = qMax<qint64>(1, pf::filesystemFacts(dir).blockSize);
+    PassState state;
+    pf::makeOwnerWritable(dir, name, pf::NodeKind::File);
+    bool direct = m_directIO;
+    pf::Fd fd = pf::openRegularForWrite(dir, name, &direct);
+    if (!fd.isValid()) {
+        state.outcome = soFailed;
+        m_writeError = pf::errorText();
+    } else {
+        ++m_filesOverwritten;
+        state = writePasses(fd, direct, path, cluster, silent);
         fd.reset();
     }
-    if (outcome == soFailed)
-        addFailure(path, QStringLiteral("not overwritten: %1").arg(reason));
-    if (!leaveFile)
-        renameAndRemoveAt(dir, dirPath, name);
-    FLastIntShredResult = outcome;
-    return outcome;
+    FLastIntShredResult = state.outcome;
+    if (leaveFile)
+        return state.outcome;
+    switch (state.outcome) {
+    case soFailed:
+        // Deleting it now would leave its data on the disk with nothing to show for it.
+        addFailure(path, ShredFailure::NotOverwritten, m_writeError);
+        break;
+    case soUserCancel:
+        if (!state.wroteAny) {   // stopped before its first byte: left as it was
+            addFailure(path, ShredFailure::Untouched);
+            break;
+        }
+        m_stop = {decoded(path), state.pass, ShredMethodPasses(IntMethod, IntPasses),
+                  state.percent, false};
+        m_stop.removed = renameAndRemoveAt(dir, dirPath, name, true);
+        break;
+    case soDone:
+        renameAndRemoveAt(dir, dirPath, name, true);
+        break;
+    }
+    return state.outcome;
 }
 
 void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QByteArray &name,
@@ -383,20 +427,21 @@ void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QB
     pf::NodeStat st;
     if (!pf::statAt(dir.get(), name.constData(), st))
         return;
-    const pf::NodeKind type = st.kind;
     const QByteArray path = shredJoin(dirPath, name);
-    switch (type) {
+    switch (st.kind) {
     case pf::NodeKind::Folder: {
-        pf::makeOwnerWritable(dir, name, type);
+        pf::makeOwnerWritable(dir, name, st.kind);
         const pf::Fd folder(pf::openDirAt(dir.get(), name.constData()));
         if (!folder.isValid()) {
-            addFailure(path, pf::errorText());
+            addFailure(path, ShredFailure::NotRead, pf::errorText());
             return;
         }
         shredFilesBelow(folder, path, silent);
         // A cancelled tree keeps what was not overwritten: removing it now would delete
         // files without overwriting them.
-        if (!isCancelled())
+        if (isCancelled())
+            addFailure(path, ShredFailure::PartlyShredded);
+        else
             removeFoldersBelow(dir, dirPath, name);
         return;
     }
@@ -407,53 +452,74 @@ void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QB
     case pf::NodeKind::Socket:
     case pf::NodeKind::Other:
     case pf::NodeKind::Unknown:
-        renameAndRemoveAt(dir, dirPath, name);
+        renameAndRemoveAt(dir, dirPath, name, true);
         return;
     }
+}
+
+bool TShredder::isMountedHere(const pf::Fd &folder, const pf::NodeStat &folderStat,
+                              const QByteArray &folderPath, const QByteArray &name)
+{
+    if (!pf::isMountRootAt(folder.get(), name.constData(), folderStat.device))
+        return false;
+    addFailure(shredJoin(folderPath, name), ShredFailure::MountRoot);
+    return true;
 }
 
 void TShredder::shredFilesBelow(const pf::Fd &folder, const QByteArray &path, bool silent)
 {
     QList<pf::FolderEntry> entries;
     if (!pf::listFolder(folder, entries))
-        addFailure(path, pf::errorText());
-    // The folder's own files first, then those of each subfolder (pre-order).
+        addFailure(path, ShredFailure::NotRead, pf::errorText());
+    pf::NodeStat here;
+    pf::statOf(folder.get(), here);
+    // The folder's own files first, then those of each subfolder (pre-order). What another
+    // volume has mounted here (a file can be bind-mounted too) is not part of the tree.
     for (const pf::FolderEntry &e : std::as_const(entries)) {
         if (isCancelled())
             return;
-        if (e.type != pf::NodeKind::Folder)
+        if (e.type != pf::NodeKind::Folder && !isMountedHere(folder, here, path, e.name))
             destroyAt(folder, path, e.name, silent);
     }
     for (const pf::FolderEntry &e : std::as_const(entries)) {
         if (isCancelled())
             return;
-        if (e.type != pf::NodeKind::Folder)
+        if (e.type != pf::NodeKind::Folder || isMountedHere(folder, here, path, e.name))
             continue;
         pf::makeOwnerWritable(folder, e.name, e.type);
         const pf::Fd sub(pf::openDirAt(folder.get(), e.name.constData()));
         if (!sub.isValid()) {
-            addFailure(shredJoin(path, e.name), pf::errorText());
+            addFailure(shredJoin(path, e.name), ShredFailure::NotRead, pf::errorText());
             continue;
         }
         shredFilesBelow(sub, shredJoin(path, e.name), silent);
     }
 }
 
-void TShredder::removeFoldersBelow(const pf::Fd &parent, const QByteArray &parentPath,
+bool TShredder::removeFoldersBelow(const pf::Fd &parent, const QByteArray &parentPath,
                                    const QByteArray &name)
 {
-    // Deepest first, the starting folder last.
+    // Deepest first, the starting folder last. A folder that still holds anything (a file
+    // that could not be overwritten, a mount point, a folder that could not be read) keeps
+    // its name, so what is left is found where the user left it.
     const QByteArray path = shredJoin(parentPath, name);
     const pf::Fd folder(pf::openDirAt(parent.get(), name.constData()));
-    if (folder.isValid()) {
-        QList<pf::FolderEntry> entries;
-        pf::listFolder(folder, entries);
-        for (const pf::FolderEntry &e : std::as_const(entries)) {
-            if (e.type == pf::NodeKind::Folder)
-                removeFoldersBelow(folder, path, e.name);
-        }
+    if (!folder.isValid())
+        return pf::lastError() == ENOENT;
+    pf::NodeStat here;
+    pf::statOf(folder.get(), here);
+    QList<pf::FolderEntry> entries;
+    bool empty = pf::listFolder(folder, entries);
+    for (const pf::FolderEntry &e : std::as_const(entries)) {
+        const bool enter = e.type == pf::NodeKind::Folder
+                           && !pf::isMountRootAt(folder.get(), e.name.constData(), here.device);
+        empty = (enter && removeFoldersBelow(folder, path, e.name)) && empty;
     }
-    renameAndRemoveAt(parent, parentPath, name);
+    if (!empty) {
+        addFailure(path, ShredFailure::NotEmpty);
+        return false;
+    }
+    return renameAndRemoveAt(parent, parentPath, name, false);
 }
 
 void TShredder::DestroyFileOrDir(const QString &itemname, bool silent)
@@ -470,7 +536,7 @@ void TShredder::DestroyFileOrDir(const QByteArray &itemname, bool silent)
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid()) {
         if (pf::lastError() != ENOENT)
-            addFailure(itemname, pf::errorText());
+            addFailure(itemname, ShredFailure::NotRead, pf::errorText());
         return;
     }
     destroyAt(dir, folder, name, silent);
@@ -495,7 +561,7 @@ bool TShredder::RenameAndRemove(const QString &path)
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid() || !isWalkableName(name))
         return false;
-    return renameAndRemoveAt(dir, folder, name);
+    return renameAndRemoveAt(dir, folder, name, true);
 }
 
 void TShredder::ShredFolderTree(const QString &folder, bool silent)
