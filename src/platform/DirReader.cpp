@@ -1,5 +1,6 @@
 #include "DirReader.h"
 
+#include "FolderChain.h"
 #include "Volumes.h"
 
 #include <QFile>
@@ -30,6 +31,18 @@ bool isDotOrDotDot(const char *name)
 }
 
 } // namespace
+
+NodeKind kindOfDirentType(unsigned char type)
+{
+    switch (type) {
+    case DT_REG: return NodeKind::File;
+    case DT_DIR: return NodeKind::Folder;
+    case DT_LNK: return NodeKind::Link;
+    case DT_SOCK: return NodeKind::Socket;
+    case DT_UNKNOWN: return NodeKind::Unknown;
+    default: return NodeKind::Other;
+    }
+}
 
 DirReader::DirReader(int dirfd)
     : m_fd(dirfd), m_buffer(new char[kBufferSize]), m_capacity(kBufferSize), m_owned(true)
@@ -116,9 +129,8 @@ QByteArray joinPath(const QByteArray &folder, const QByteArray &name)
 // read completely (names, then one fstatat for each entry that is not a folder) before its
 // subfolders are entered, and its descriptor stays open only while subfolders remain to be
 // entered. d_type tells folders apart without a stat; a folder's own usage is taken from the
-// fstat of its descriptor once it is open. Beyond kMaxOpenDepth levels the shallowest open
-// descriptor of the chain is closed and reopened later through ".." of its child, checked by
-// device and inode, so a chain of any depth needs a bounded number of descriptors.
+// fstat of its descriptor once it is open. The chain of open folders (FolderChain) holds at
+// most kMaxOpenDepth descriptors, so a chain of any depth needs a bounded number of them.
 //
 // Both threads share the tree from the start: while fewer than kPoolLow opened folders wait
 // in the shared pool, a walker puts each subfolder it opens there instead of entering it, and
@@ -133,8 +145,7 @@ constexpr long kWalkBufferSize = 128 * 1024;
 struct WalkTask
 {
     Fd fd;
-    dev_t device = 0;
-    ino_t inode = 0;
+    NodeStat st;
 };
 
 struct WalkShared
@@ -158,13 +169,11 @@ struct WalkShared
     }
 };
 
-// One open folder of a walker's chain. Frames are reused from one folder to the next, so the
-// walk allocates only while its deepest chain or its largest folder grows.
+// The subfolders still to enter of one folder of a walker's chain. Frames are reused from one
+// folder to the next, so the walk allocates only while its deepest chain or its largest folder
+// grows.
 struct Frame
 {
-    Fd fd;
-    dev_t device = 0;
-    ino_t inode = 0;
     std::string names;                 // subfolders still to enter, each ending in '\0'
     std::vector<std::uint32_t> starts; // where each of them begins in 'names'
     bool abandoned = false;
@@ -180,55 +189,48 @@ class Walker
 {
 public:
     explicit Walker(WalkShared &shared)
-        : m_shared(shared), m_buffer(new char[kWalkBufferSize])
+        : m_shared(shared), m_buffer(new char[kWalkBufferSize]), m_chain(kMaxOpenDepth)
     {
     }
 
     void walk(WalkTask task)
     {
-        size_t depth = 0;
-        enter(depth, std::move(task));
-        while (depth > 0 && !m_shared.cancel.load(std::memory_order_relaxed)) {
-            Frame &top = m_stack[depth - 1];
+        m_chain.adoptRoot(std::move(task.fd), task.st);
+        enter();
+        while (m_chain.depth() >= 0 && !m_shared.cancel.load(std::memory_order_relaxed)) {
+            Frame &top = m_stack[size_t(m_chain.depth())];
             if (top.starts.empty() || top.abandoned) {
-                leave(depth);
+                leave();
                 continue;
             }
             const char *name = top.names.data() + top.starts.back();
             top.starts.pop_back();
             WalkTask child;
-            child.fd.reset(openDirAt(top.fd.get(), name));
-            struct stat st;
-            if (!child.fd.isValid() || ::fstat(child.fd.get(), &st) != 0) {
-                countUnopened(top.fd.get(), name);
+            child.fd.reset(openDirAt(m_chain.fd(), name));
+            if (!child.fd.isValid() || !statOf(child.fd.get(), child.st)) {
+                countUnopened(m_chain.fd(), name);
                 continue;
             }
-            if (st.st_dev != top.device && m_shared.isKernelDevice(st.st_dev))
+            if (child.st.device != m_chain.current().device && m_shared.isKernelDevice(child.st.device))
                 continue;
-            totals.usage += qint64(st.st_blocks) * 512;
-            child.device = st.st_dev;
-            child.inode = st.st_ino;
+            totals.usage += child.st.blocks * 512;
             if (handOver(child))
                 continue;
-            enter(depth, std::move(child));
-            if (depth > kMaxOpenDepth)
-                m_stack[depth - 1 - kMaxOpenDepth].fd.reset();
+            m_chain.enterOpened(name, std::move(child.fd), child.st);
+            enter();
         }
-        while (depth > 0)   // cancelled: close what is still open
-            m_stack[--depth].fd.reset();
+        m_chain.close();   // cancelled: close what is still open
     }
 
     TreeTotals totals;
 
 private:
-    void enter(size_t &depth, WalkTask task)
+    // Reads the folder the chain has just entered into a fresh frame.
+    void enter()
     {
-        if (m_stack.size() == depth)
+        if (m_stack.size() == size_t(m_chain.depth()))
             m_stack.emplace_back();
-        Frame &frame = m_stack[depth++];
-        frame.fd = std::move(task.fd);
-        frame.device = task.device;
-        frame.inode = task.inode;
+        Frame &frame = m_stack[size_t(m_chain.depth())];
         frame.names.clear();
         frame.starts.clear();
         frame.abandoned = false;
@@ -237,7 +239,7 @@ private:
 
     void read(Frame &frame)
     {
-        const int fd = frame.fd.get();
+        const int fd = m_chain.fd();
         DirReader reader(fd, m_buffer.get(), kWalkBufferSize);
         const char *name = nullptr;
         unsigned char type = 0;
@@ -275,31 +277,18 @@ private:
             totals.bytes += st.st_size;
     }
 
-    // Closes the finished top frame; reopens its parent through ".." when the parent's
-    // descriptor was closed to bound the number of open descriptors.
-    void leave(size_t &depth)
+    // Back to the parent of the finished folder. When the tree moved under the walk and the
+    // parent is out of reach, what is left of its branch counts as unreadable.
+    void leave()
     {
-        Frame &done = m_stack[--depth];
-        if (depth == 0) {
-            done.fd.reset();
+        if (m_chain.depth() == 0) {
+            m_chain.close();
             return;
         }
-        Frame &parent = m_stack[depth - 1];
-        if (!parent.fd.isValid() && !parent.abandoned) {
-            if (done.fd.isValid()) {
-                parent.fd.reset(openDirAt(done.fd.get(), ".."));
-                struct stat st;
-                if (!parent.fd.isValid() || ::fstat(parent.fd.get(), &st) != 0
-                    || st.st_dev != parent.device || st.st_ino != parent.inode)
-                    parent.fd.reset();
-            }
-            if (!parent.fd.isValid()) {
-                // The tree moved under the walk: what is left of this branch is not reachable.
-                parent.abandoned = true;
-                ++totals.unreadable;
-            }
+        if (!m_chain.leave()) {
+            m_stack[size_t(m_chain.depth())].abandoned = true;
+            ++totals.unreadable;
         }
-        done.fd.reset();
     }
 
     // Puts an opened subfolder in the shared pool when the pool runs low.
@@ -323,6 +312,7 @@ private:
 
     WalkShared &m_shared;
     std::unique_ptr<char[]> m_buffer;
+    FolderChain m_chain;
     std::vector<Frame> m_stack;
 };
 
@@ -374,16 +364,12 @@ TreeTotals measureTreeAt(int dirfd, const std::atomic<bool> &cancel, int threads
         return result;
     }
     WalkTask first;
-    struct stat self;
-    if (::fstat(fresh.get(), &self) == 0) {
-        first.device = self.st_dev;
-        first.inode = self.st_ino;
-    }
+    statOf(fresh.get(), first.st);
     first.fd = std::move(fresh);
     threads = std::max(1, threads);
     WalkShared shared(cancel, threads);
     for (const Volume &v : mountedVolumes()) {
-        if (isKernelInterface(v.fsType) && v.device != first.device)
+        if (isKernelInterface(v.fsType) && v.device != first.st.device)
             shared.kernelDevices.push_back(v.device);
     }
     shared.pool.push_back(std::move(first));

@@ -25,6 +25,9 @@ struct DirEntry
     ino_t inode = 0;
 };
 
+// The kind a d_type stands for (DT_UNKNOWN: NodeKind::Unknown).
+NodeKind kindOfDirentType(unsigned char type);
+
 // Reads one directory with getdents64 in large blocks. "." and ".." are skipped.
 class DirReader
 {

@@ -1,4 +1,5 @@
 // The trash: what lands where, what the info file says, and that nothing is ever replaced.
+#include "DeepTree.h"
 #include "DirReader.h"
 #include "TestEnv.h"
 #include "Trash.h"
@@ -161,6 +162,45 @@ private slots:
         QCOMPARE(emptyTrash(home()), QStringList());
         QVERIFY(!exists(joinPath(homeTrashFolder(), "files/locked")));
         QVERIFY(!exists(joinPath(homeTrashFolder(), "info/locked.trashinfo")));
+    }
+
+    // Deeper than the descriptor limit allows one descriptor per level.
+    void emptyTrashRemovesADeepTree()
+    {
+        const QByteArray folder = joinPath(m_root, "deep");
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        QCOMPARE(deeptree::makeChain(Fd(openDir(folder)).get(), 1500).size(), 1501);
+        QCOMPARE(moveToTrashNative(folder), QString());
+        deeptree::DescriptorLimit limit(256);
+        QVERIFY(limit.ok());
+        QCOMPARE(emptyTrash(home()), QStringList());
+        QVERIFY(!exists(joinPath(homeTrashFolder(), "files/deep")));
+        QVERIFY(trashEntries(home()).isEmpty());
+    }
+
+    // A filesystem mounted inside a trashed folder is not emptied: the entry stays, with an
+    // error naming the mount, and everything else of it goes.
+    void emptyTrashLeavesAMountAlone()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting needs root");
+        const QByteArray folder = joinPath(m_root, "holder");
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        QVERIFY(::mkdir(joinPath(folder, "mnt").constData(), 0755) == 0);
+        writeFile(joinPath(folder, "plain"), "x");
+        QCOMPARE(moveToTrashNative(folder), QString());
+        const QByteArray trashed = joinPath(homeTrashFolder(), "files/holder");
+        deeptree::Mount mount = deeptree::Mount::tmpfs(joinPath(trashed, "mnt"));
+        QVERIFY(mount.ok());
+        writeFile(joinPath(trashed, "mnt/kept"), "k");
+
+        const QStringList errors = emptyTrash(home());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0], QStringLiteral("Impossible de supprimer « %1 » : %2")
+                                .arg(displayName(joinPath(trashed, "mnt")), errorText(EBUSY)));
+        QCOMPARE(readAll(joinPath(trashed, "mnt/kept")), QByteArray("k"));
+        QVERIFY(!exists(joinPath(trashed, "plain")));
+        QCOMPARE(trashEntries(home()).size(), 1);
     }
 
     void errorsNameThePath_data()
