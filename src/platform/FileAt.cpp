@@ -54,12 +54,12 @@ Fd openWithDirectFallback(int dirfd, const char *name, int flags, bool *direct)
 
 } // namespace
 
-bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
+bool listFolder(int dir, QList<FolderEntry> &entries)
 {
     // From the start, whatever an earlier listing of the same descriptor read.
-    if (::lseek(dir.get(), 0, SEEK_SET) < 0)
+    if (::lseek(dir, 0, SEEK_SET) < 0)
         return false;
-    DirReader reader(dir.get());
+    DirReader reader(dir);
     DirEntry e;
     while (reader.next(e)) {
         FolderEntry entry;
@@ -70,7 +70,7 @@ bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
         case DT_LNK: entry.type = NodeKind::Link; break;
         case DT_UNKNOWN: {
             NodeStat st;
-            entry.type = statAt(dir.get(), e.name.constData(), st) ? st.kind : NodeKind::Other;
+            entry.type = statAt(dir, e.name.constData(), st) ? st.kind : NodeKind::Other;
             break;
         }
         default: entry.type = NodeKind::Other; break;
@@ -83,28 +83,28 @@ bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
     return false;
 }
 
-bool makeOwnerWritable(const Fd &dir, const QByteArray &name, NodeKind type)
+bool makeOwnerWritable(int dir, const QByteArray &name, NodeKind type)
 {
     if (type != NodeKind::File && type != NodeKind::Folder)
         return true;
     NodeStat st;
-    if (!statAt(dir.get(), name.constData(), st) || st.kind != type)
+    if (!statAt(dir, name.constData(), st) || st.kind != type)
         return false;
     const unsigned permissions = st.mode & 07777;
     const unsigned wanted = type == NodeKind::Folder ? (S_IRWXU) : (S_IRUSR | S_IWUSR);
     if ((permissions & wanted) == wanted)
         return true;
-    return ::fchmodat(dir.get(), name.constData(), permissions | wanted, 0) == 0;
+    return ::fchmodat(dir, name.constData(), permissions | wanted, 0) == 0;
 }
 
-Fd openRegularForWrite(const Fd &dir, const QByteArray &name, bool *direct)
+Fd openRegularForWrite(int dir, const QByteArray &name, bool *direct)
 {
-    return openWithDirectFallback(dir.get(), name.constData(), O_RDWR, direct);
+    return openWithDirectFallback(dir, name.constData(), O_RDWR, direct);
 }
 
-Fd createExclusive(const Fd &dir, const QByteArray &name, bool *direct)
+Fd createExclusive(int dir, const QByteArray &name, bool *direct)
 {
-    return openWithDirectFallback(dir.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL,
+    return openWithDirectFallback(dir, name.constData(), O_RDWR | O_CREAT | O_EXCL,
                                   direct);
 }
 
@@ -189,17 +189,17 @@ bool setTimes(const Fd &fd, qint64 secondsSinceEpoch)
     return ::futimens(fd.get(), times) == 0;
 }
 
-bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch)
+bool setTimesAt(int dir, const QByteArray &name, qint64 secondsSinceEpoch)
 {
     const timespec times[2] = {{time_t(secondsSinceEpoch), 0}, {time_t(secondsSinceEpoch), 0}};
-    return ::utimensat(dir.get(), name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::utimensat(dir, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-FsFacts filesystemFacts(const Fd &fd)
+FsFacts filesystemFacts(int fd)
 {
     FsFacts facts;
     struct statvfs sv;
-    if (::fstatvfs(fd.get(), &sv) != 0)
+    if (::fstatvfs(fd, &sv) != 0)
         return facts;
     const qint64 unit = sv.f_frsize ? qint64(sv.f_frsize) : qint64(sv.f_bsize);
     facts.blockSize = unit > 0 ? unit : 1;
@@ -210,9 +210,9 @@ FsFacts filesystemFacts(const Fd &fd)
     return facts;
 }
 
-bool canWriteFolder(const Fd &dir)
+bool canWriteFolder(int dir)
 {
-    return ::faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    return ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool tryLockExclusive(const Fd &fd)

@@ -1,5 +1,6 @@
 #pragma once
-// Files reached through directory descriptors: entry names are bytes (a name that is not
+// Files reached through directory descriptors (a folder is given as its descriptor, 'dir'):
+// entry names are bytes (a name that is not
 // valid UTF-8 is acted upon by its real bytes) and every call is relative to an open folder,
 // so a tree deeper than the system's path limit can still be walked and changed. Symbolic
 // links are never followed: a link is an entry of its own.
@@ -25,19 +26,23 @@ struct FolderEntry
 
 // The entries of 'dir' in the order the system gives them, "." and ".." left out, hidden
 // ones included. False when the folder cannot be read (the list then holds what was read).
-bool listFolder(const Fd &dir, QList<FolderEntry> &entries);
+bool listFolder(int dir, QList<FolderEntry> &entries);
+inline bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
+{
+    return listFolder(dir.get(), entries);
+}
 
 // Adds the owner's write permission (and, for folders, read and search) so that the entry can
 // be overwritten, listed and emptied. Links are left alone.
-bool makeOwnerWritable(const Fd &dir, const QByteArray &name, NodeKind type);
+bool makeOwnerWritable(int dir, const QByteArray &name, NodeKind type);
 
 // Opens the regular file 'name' of 'dir' for reading and writing. With 'direct' the writes
 // bypass the page cache (O_DIRECT); when the filesystem refuses that, the file is opened
 // buffered and *direct is set to false. Fails (ELOOP, EINVAL) on a link or anything that is
 // not a regular file: a device node or a pipe is never opened for writing.
-Fd openRegularForWrite(const Fd &dir, const QByteArray &name, bool *direct);
+Fd openRegularForWrite(int dir, const QByteArray &name, bool *direct);
 // Creates 'name' in 'dir' (it must not exist) for reading and writing, same 'direct' rule.
-Fd createExclusive(const Fd &dir, const QByteArray &name, bool *direct);
+Fd createExclusive(int dir, const QByteArray &name, bool *direct);
 // Turns direct I/O on an open descriptor off (for a write the filesystem refuses unaligned).
 bool clearDirect(const Fd &fd);
 
@@ -56,7 +61,7 @@ bool truncateTo(const Fd &fd, qint64 size);
 // Sets the access and modification times (seconds since the epoch, UTC).
 bool setTimes(const Fd &fd, qint64 secondsSinceEpoch);
 // Sets the times of a link itself.
-bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch);
+bool setTimesAt(int dir, const QByteArray &name, qint64 secondsSinceEpoch);
 
 
 struct FsFacts
@@ -67,10 +72,14 @@ struct FsFacts
     qint64 nameMax = 255;      // longest name in bytes
     bool valid = false;
 };
-FsFacts filesystemFacts(const Fd &fd);
+FsFacts filesystemFacts(int fd);
+inline FsFacts filesystemFacts(const Fd &fd)
+{
+    return filesystemFacts(fd.get());
+}
 
 // True when the process may create entries in the folder.
-bool canWriteFolder(const Fd &dir);
+bool canWriteFolder(int dir);
 
 // Takes an exclusive advisory lock on the open file or folder 'fd' without waiting; it holds
 // until every descriptor sharing that open file is closed (a killed process drops it). False

@@ -61,7 +61,7 @@ bool TShredder::removeWorkFolder(const pf::Fd &place, const QByteArray &placePat
             }
         }
     }
-    return renameAndRemoveAt(place, placePath, name, false);
+    return renameAndRemoveAt(place.get(), placePath, name, false);
 }
 
 void TShredder::removeLeftoverWipeFolders(const pf::Fd &dir, const QByteArray &dirPath)
@@ -91,7 +91,7 @@ TShredder::FillerState TShredder::createFillerFile(const pf::Fd &dir, const QByt
 {
     FillerState state;
     bool direct = m_directIO;
-    const pf::Fd fd = pf::createExclusive(dir, name, &direct);
+    const pf::Fd fd = pf::createExclusive(dir.get(), name, &direct);
     if (!fd.isValid()) {
         state.full = pf::lastError() == ENOSPC;
         state.outcome = soFailed;
@@ -171,7 +171,7 @@ TShredOutcome TShredder::fillFreeSpace(const pf::Fd &work, const QByteArray &wor
             break;   // not even a new file fits after the others: the volume is full
         TShredOutcome outcome = filler.outcome;
         if (outcome == soDone)
-            outcome = overwriteAt(work, workPath, name, true, true);
+            outcome = overwriteAt(work.get(), workPath, name, true, true);
         if (outcome != soDone)
             return outcome;
         const qint64 before = freeBytes;
@@ -206,7 +206,7 @@ bool TShredder::chooseWipePlace(const QString &path, const pf::Fd &root, const Q
 {
     // The work folder goes at the volume's root; when that is not writable for this user,
     // into the chosen folder if it lies on the same volume.
-    if (root.isValid() && pf::canWriteFolder(root)) {
+    if (root.isValid() && pf::canWriteFolder(root.get())) {
         place = pf::Fd(pf::openDirAt(pf::kWorkingFolder, rootPath.constData()));
         placePath = rootPath;
         return place.isValid();
@@ -219,7 +219,7 @@ bool TShredder::chooseWipePlace(const QString &path, const pf::Fd &root, const Q
         folder = pf::Fd(pf::openDirAt(pf::kWorkingFolder, parent.constData()));
     }
     pf::NodeStat folderStat, rootStat;
-    if (!folder.isValid() || !pf::canWriteFolder(folder))
+    if (!folder.isValid() || !pf::canWriteFolder(folder.get()))
         return false;
     if (root.isValid() && pf::statOf(folder.get(), folderStat) && pf::statOf(root.get(), rootStat)
         && folderStat.device == rootStat.device) {

@@ -1,6 +1,7 @@
 #include "Shredder.h"
 
 #include "SubstituteParams.h"
+#include "TreeWalk.h"
 
 #include <QFile>
 #include <QLocale>
@@ -181,7 +182,7 @@ void TShredder::PassData(int pass, char *block, qint64 size)
     }
 }
 
-QByteArray TShredder::RandomLookalikeName(const pf::Fd &folder, const QByteArray &name)
+QByteArray TShredder::RandomLookalikeName(int folder, const QByteArray &name)
 {
     QByteArray drawn = name;
     for (int collisions = 0;;) {
@@ -194,7 +195,7 @@ QByteArray TShredder::RandomLookalikeName(const pf::Fd &folder, const QByteArray
             drawn[i] = char('A' + m_random.draw(26));
         }
         pf::NodeStat st;
-        if (!pf::statAt(folder.get(), drawn.constData(), st))
+        if (!pf::statAt(folder, drawn.constData(), st))
             return drawn;
         if (++collisions >= 5)
             return QByteArray();
@@ -213,27 +214,27 @@ QByteArray TShredder::longName(const QByteArray &dirPath, qint64 nameMax) const
     return QByteArray(int(length), 'a');
 }
 
-bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, QByteArray name,
+bool TShredder::renameAndRemoveAt(int dir, const QByteArray &dirPath, QByteArray name,
                                   bool emptyFolder)
 {
     const QByteArray original = name;
     const QByteArray lookalike = RandomLookalikeName(dir, name);
     if (!lookalike.isEmpty()
-        && pf::renameNoReplaceAt(dir.get(), name.constData(), lookalike.constData()))
+        && pf::renameNoReplaceAt(dir, name.constData(), lookalike.constData()))
         name = lookalike;
 
     QByteArray candidate = name;
     for (char c = 'a'; c <= 'z'; ++c) {
         pf::NodeStat st;
-        if (!pf::statAt(dir.get(), QByteArray(1, c).constData(), st)) {
+        if (!pf::statAt(dir, QByteArray(1, c).constData(), st)) {
             candidate = QByteArray(1, c);
             break;
         }
     }
     const QByteArray longOne = longName(dirPath, pf::filesystemFacts(dir).nameMax);
     QByteArray final = name;
-    if (pf::renameNoReplaceAt(dir.get(), name.constData(), longOne.constData()))
-        final = pf::renameNoReplaceAt(dir.get(), longOne.constData(), candidate.constData())
+    if (pf::renameNoReplaceAt(dir, name.constData(), longOne.constData()))
+        final = pf::renameNoReplaceAt(dir, longOne.constData(), candidate.constData())
                     ? candidate
                     : longOne;
 
@@ -243,20 +244,20 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
     };
 
     pf::NodeStat finalStat;
-    if (!pf::statAt(dir.get(), final.constData(), finalStat))
+    if (!pf::statAt(dir, final.constData(), finalStat))
         return true;
     switch (finalStat.kind) {
     case pf::NodeKind::Folder: {
         bool emptied = true;
         if (emptyFolder) {
-            const pf::Fd sub(pf::openDirAt(dir.get(), final.constData()));
+            const pf::Fd sub(pf::openDirAt(dir, final.constData()));
             QList<pf::FolderEntry> entries;
             if (sub.isValid())
                 pf::listFolder(sub, entries);
             for (const pf::FolderEntry &e : std::as_const(entries))
-                emptied = renameAndRemoveAt(sub, shredJoin(dirPath, final), e.name, true) && emptied;
+                emptied = renameAndRemoveAt(sub.get(), shredJoin(dirPath, final), e.name, true) && emptied;
         }
-        if (pf::removeFolderAt(dir.get(), final.constData()))
+        if (pf::removeFolderAt(dir, final.constData()))
             return true;
         // A folder whose entries stayed is explained by them, unless it moved: then the
         // user must learn where to find them.
@@ -282,7 +283,7 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
     case pf::NodeKind::Unknown:
         break;
     }
-    if (pf::removeFileAt(dir.get(), final.constData()))
+    if (pf::removeFileAt(dir, final.constData()))
         return true;
     leftAs(pf::errorText());
     return false;
@@ -380,8 +381,8 @@ TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const
     return state;
 }
 
-TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPath,
-                                     const QByteArray &name, bool silent, bool leaveFile)
+TShredOutcome TShredder::overwriteAt(int dir, const QByteArray &dirPath, const QByteArray &name,
+                                     bool silent, bool leaveFile)
 {
     const QByteArray path = shredJoin(dirPath, name);
     const qint64 cluster = qMax<qint64>(1, pf::filesystemFacts(dir).blockSize);
@@ -421,105 +422,105 @@ TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPat
     return state.outcome;
 }
 
-void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QByteArray &name,
-                          bool silent)
+// The walk of a shredded tree: each file is overwritten and removed as it is met, each folder
+// renamed and removed as soon as its walk is over, provided nothing was kept in it. Whatever
+// is mounted in the tree (a folder, or a file bind-mounted on one) is not part of it.
+class TShredder::TreeShredder : public pf::TreeVisitor
 {
-    pf::NodeStat st;
-    if (!pf::statAt(dir.get(), name.constData(), st))
-        return;
-    const QByteArray path = shredJoin(dirPath, name);
-    switch (st.kind) {
-    case pf::NodeKind::Folder: {
-        pf::makeOwnerWritable(dir, name, st.kind);
-        const pf::Fd folder(pf::openDirAt(dir.get(), name.constData()));
-        if (!folder.isValid()) {
-            addFailure(path, ShredFailure::NotRead, pf::errorText());
-            return;
+public:
+    TreeShredder(TShredder &shredder, bool silent) : m_shredder(shredder), m_silent(silent) {}
+
+    bool entry(const pf::WalkEntry &e) override
+    {
+        if (e.kind == pf::NodeKind::Folder) {
+            pf::makeOwnerWritable(e.dir(), e.name, e.kind);   // to list and empty it
+            return true;
         }
-        shredFilesBelow(folder, path, silent);
-        // A cancelled tree keeps what was not overwritten: removing it now would delete
-        // files without overwriting them.
-        if (isCancelled())
-            addFailure(path, ShredFailure::PartlyShredded);
+        if (pf::isMountRootIn(e.folder, e.name))
+            m_shredder.addFailure(e.path(), ShredFailure::MountRoot);
         else
-            removeFoldersBelow(dir, dirPath, name);
-        return;
-    }
-    case pf::NodeKind::File:
-        overwriteAt(dir, dirPath, name, silent, false);
-        return;
-    case pf::NodeKind::Link:
-    case pf::NodeKind::Socket:
-    case pf::NodeKind::Other:
-    case pf::NodeKind::Unknown:
-        renameAndRemoveAt(dir, dirPath, name, true);
-        return;
-    }
-}
-
-bool TShredder::isMountedHere(const pf::Fd &folder, const pf::NodeStat &folderStat,
-                              const QByteArray &folderPath, const QByteArray &name)
-{
-    if (!pf::isMountRootAt(folder.get(), name.constData(), folderStat.device))
+            m_shredder.destroyEntry(e.dir(), e.folder.path(), e.name, e.kind, m_silent);
         return false;
-    addFailure(shredJoin(folderPath, name), ShredFailure::MountRoot);
-    return true;
+    }
+    void folderDone(const pf::FolderChain &parent, const char *name) override
+    {
+        m_shredder.removeFolderIfEmpty(parent.fd(), parent.path(), name);
+    }
+    void failed(const QByteArray &path, int error) override
+    {
+        m_shredder.addFailure(path, ShredFailure::NotRead, pf::errorText(error));
+    }
+    void mountSkipped(const pf::WalkEntry &e) override
+    {
+        m_shredder.addFailure(e.path(), ShredFailure::MountRoot);
+    }
+
+private:
+    TShredder &m_shredder;
+    const bool m_silent;
+};
+
+void TShredder::destroyEntry(int dir, const QByteArray &dirPath, const QByteArray &name,
+                             pf::NodeKind kind, bool silent)
+{
+    if (kind == pf::NodeKind::File)
+        overwriteAt(dir, dirPath, name, silent, false);
+    else
+        renameAndRemoveAt(dir, dirPath, name, true);   // a link, a pipe...: never opened
 }
 
-void TShredder::shredFilesBelow(const pf::Fd &folder, const QByteArray &path, bool silent)
+bool TShredder::removeFolderIfEmpty(int parent, const QByteArray &parentPath,
+                                    const QByteArray &name)
 {
-    QList<pf::FolderEntry> entries;
-    if (!pf::listFolder(folder, entries))
-        addFailure(path, ShredFailure::NotRead, pf::errorText());
-    pf::NodeStat here;
-    pf::statOf(folder.get(), here);
-    // The folder's own files first, then those of each subfolder (pre-order). What another
-    // volume has mounted here (a file can be bind-mounted too) is not part of the tree.
-    for (const pf::FolderEntry &e : std::as_const(entries)) {
-        if (isCancelled())
-            return;
-        if (e.type != pf::NodeKind::Folder && !isMountedHere(folder, here, path, e.name))
-            destroyAt(folder, path, e.name, silent);
-    }
-    for (const pf::FolderEntry &e : std::as_const(entries)) {
-        if (isCancelled())
-            return;
-        if (e.type != pf::NodeKind::Folder || isMountedHere(folder, here, path, e.name))
-            continue;
-        pf::makeOwnerWritable(folder, e.name, e.type);
-        const pf::Fd sub(pf::openDirAt(folder.get(), e.name.constData()));
-        if (!sub.isValid()) {
-            addFailure(shredJoin(path, e.name), ShredFailure::NotRead, pf::errorText());
-            continue;
-        }
-        shredFilesBelow(sub, shredJoin(path, e.name), silent);
-    }
-}
-
-bool TShredder::removeFoldersBelow(const pf::Fd &parent, const QByteArray &parentPath,
-                                   const QByteArray &name)
-{
-    // Deepest first, the starting folder last. A folder that still holds anything (a file
-    // that could not be overwritten, a mount point, a folder that could not be read) keeps
-    // its name, so what is left is found where the user left it.
+    // A folder that still holds anything (a file that could not be overwritten, a mount
+    // point, a folder that could not be read) keeps its name, so that what is left is found
+    // where the user left it.
     const QByteArray path = shredJoin(parentPath, name);
-    const pf::Fd folder(pf::openDirAt(parent.get(), name.constData()));
-    if (!folder.isValid())
-        return pf::lastError() == ENOENT;
-    pf::NodeStat here;
-    pf::statOf(folder.get(), here);
-    QList<pf::FolderEntry> entries;
-    bool empty = pf::listFolder(folder, entries);
-    for (const pf::FolderEntry &e : std::as_const(entries)) {
-        const bool enter = e.type == pf::NodeKind::Folder
-                           && !pf::isMountRootAt(folder.get(), e.name.constData(), here.device);
-        empty = (enter && removeFoldersBelow(folder, path, e.name)) && empty;
+    pf::Fd folder(pf::openDirAt(parent, name.constData()));
+    if (!folder.isValid()) {
+        if (pf::lastError() != ENOENT)
+            addFailure(path, ShredFailure::NotRemoved, pf::errorText());
+        return false;
     }
-    if (!empty) {
+    QList<pf::FolderEntry> entries;
+    if (!pf::listFolder(folder.get(), entries) || !entries.isEmpty()) {
         addFailure(path, ShredFailure::NotEmpty);
         return false;
     }
+    folder.reset();
     return renameAndRemoveAt(parent, parentPath, name, false);
+}
+
+void TShredder::shredTree(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent)
+{
+    const QByteArray path = shredJoin(dirPath, name);
+    pf::makeOwnerWritable(dir, name, pf::NodeKind::Folder);
+    TreeShredder visitor(*this, silent);
+    pf::WalkOptions options;
+    options.mounts = pf::MountPolicy::Skip;
+    options.cancel = m_cancel;
+    options.shownRoot = path;
+    if (!pf::walkTree(dir, name, visitor, options)) {
+        addFailure(path, ShredFailure::NotRead, pf::errorText());
+        return;
+    }
+    // A cancelled tree keeps what was not overwritten: removing it now would delete files
+    // without overwriting them.
+    if (isCancelled())
+        addFailure(path, ShredFailure::PartlyShredded);
+    else
+        removeFolderIfEmpty(dir, dirPath, name);
+}
+
+void TShredder::destroyAt(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent)
+{
+    pf::NodeStat st;
+    if (!pf::statAt(dir, name.constData(), st))
+        return;
+    if (st.isFolder())
+        shredTree(dir, dirPath, name, silent);
+    else
+        destroyEntry(dir, dirPath, name, st.kind, silent);
 }
 
 void TShredder::DestroyFileOrDir(const QString &itemname, bool silent)
@@ -539,7 +540,7 @@ void TShredder::DestroyFileOrDir(const QByteArray &itemname, bool silent)
             addFailure(itemname, ShredFailure::NotRead, pf::errorText());
         return;
     }
-    destroyAt(dir, folder, name, silent);
+    destroyAt(dir.get(), folder, name, silent);
 }
 
 TShredOutcome TShredder::OverwriteFilePasses(const QString &filename, bool silent, bool leaveFile)
@@ -551,7 +552,7 @@ TShredOutcome TShredder::OverwriteFilePasses(const QString &filename, bool silen
         FLastIntShredResult = soFailed;
         return soFailed;
     }
-    return overwriteAt(dir, folder, name, silent, leaveFile);
+    return overwriteAt(dir.get(), folder, name, silent, leaveFile);
 }
 
 bool TShredder::RenameAndRemove(const QString &path)
@@ -561,7 +562,7 @@ bool TShredder::RenameAndRemove(const QString &path)
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid() || !isWalkableName(name))
         return false;
-    return renameAndRemoveAt(dir, folder, name, true);
+    return renameAndRemoveAt(dir.get(), folder, name, true);
 }
 
 void TShredder::ShredFolderTree(const QString &folder, bool silent)
@@ -573,5 +574,5 @@ void TShredder::ShredFolderTree(const QString &folder, bool silent)
     if (!dir.isValid() || !isWalkableName(name)
         || !pf::statAt(dir.get(), name.constData(), st) || !st.isFolder())
         return;
-    destroyAt(dir, parent, name, silent);
+    shredTree(dir.get(), parent, name, silent);
 }

@@ -135,7 +135,7 @@ public:
     void PassData(int pass, char *block, qint64 size);
     // A name as long as 'name' (bytes) of random capitals keeping its last point; empty when
     // five drawn names in a row exist in 'folder'.
-    QByteArray RandomLookalikeName(const rv::platform::Fd &folder, const QByteArray &name);
+    QByteArray RandomLookalikeName(int folder, const QByteArray &name);
 
     // Wipes the free space of the volume holding 'path': filler files in a work folder
     // "~STUfree<n>.tmp" at the volume's root (in 'path' itself when the root cannot be
@@ -196,7 +196,8 @@ private:
         bool full = false;      // the volume took no more
     };
 
-    TShredOutcome overwriteAt(const Fd &dir, const QByteArray &dirPath, const QByteArray &name,
+    class TreeShredder;
+    TShredOutcome overwriteAt(int dir, const QByteArray &dirPath, const QByteArray &name,
                               bool silent, bool leaveFile);
     // The byte ranges the passes cover: the file's data, in whole blocks of 'cluster' bytes.
     QList<QPair<qint64, qint64>> rangesToOverwrite(const Fd &fd, qint64 cluster) const;
@@ -204,15 +205,15 @@ private:
                           bool silent);
     // With 'emptyFolder', a folder's entries are renamed and removed first (none of them is
     // overwritten); without, a folder that is not empty stays and is reported.
-    bool renameAndRemoveAt(const Fd &dir, const QByteArray &dirPath, QByteArray name,
-                           bool emptyFolder);
-    void destroyAt(const Fd &dir, const QByteArray &dirPath, const QByteArray &name, bool silent);
-    // True, and reported, when 'name' in 'folder' is the root of another mount.
-    bool isMountedHere(const Fd &folder, const rv::platform::NodeStat &folderStat,
-                       const QByteArray &folderPath, const QByteArray &name);
-    void shredFilesBelow(const Fd &folder, const QByteArray &path, bool silent);
-    bool removeFoldersBelow(const Fd &parent, const QByteArray &parentPath,
-                            const QByteArray &name);
+    bool renameAndRemoveAt(int dir, const QByteArray &dirPath, QByteArray name, bool emptyFolder);
+    void destroyAt(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent);
+    // Shreds an entry that is no folder: a file is overwritten, anything else only removed.
+    void destroyEntry(int dir, const QByteArray &dirPath, const QByteArray &name,
+                      rv::platform::NodeKind kind, bool silent);
+    // Walks the folder 'name' of 'dir' at any depth, with a bounded number of open folders.
+    void shredTree(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent);
+    // Renames and removes the folder 'name' of 'parent' when it is empty; else reports it.
+    bool removeFolderIfEmpty(int parent, const QByteArray &parentPath, const QByteArray &name);
 
     bool chooseWipePlace(const QString &path, const Fd &root, const QByteArray &rootPath,
                          Fd &place, QByteArray &placePath);

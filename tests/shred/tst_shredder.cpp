@@ -1,3 +1,4 @@
+#include "../platform/DeepTree.h"
 #include "MountedTree.h"
 #include "ShredTestUtil.h"
 #include "Shredder.h"
@@ -95,6 +96,7 @@ private slots:
     void linkIsRemovedNotFollowed();
     void pipeIsRemovedWithoutOpening();
     void nonUtf8AndDeepTree();
+    void treeDeeperThanTheDescriptorLimit();
     void missingItemIsLeftAlone();
     void failureIsListed();
     void failedPassesKeepTheFile();
@@ -237,7 +239,7 @@ void tst_Shredder::lookalikeNames()
     QTemporaryDir dir;
     const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, (QFile::encodeName(dir.path())).constData()));
     TShredder shredder;
-    const QByteArray drawn = shredder.RandomLookalikeName(fd, name);
+    const QByteArray drawn = shredder.RandomLookalikeName(fd.get(), name);
     QCOMPARE(drawn.size(), shape.size());
     for (int i = 0; i < shape.size(); ++i) {
         if (shape[i] == '.')
@@ -257,7 +259,7 @@ void tst_Shredder::fiveCollisionsGiveUp()
     QList<QByteArray> draws;
     for (int i = 0; i < 5; ++i) {
         QFile(dir.filePath("gone.x")).open(QIODevice::WriteOnly);
-        const QByteArray name = probe.RandomLookalikeName(fd, "gone.x");
+        const QByteArray name = probe.RandomLookalikeName(fd.get(), "gone.x");
         QVERIFY(!name.isEmpty());
         QVERIFY(QFile::rename(dir.filePath("gone.x"), dir.path() + '/' + QString::fromLatin1(name)));
         draws << name;   // now taken, in the order a seed of 777 draws them
@@ -268,10 +270,10 @@ void tst_Shredder::fiveCollisionsGiveUp()
         QFile(dir.path() + '/' + QString::fromLatin1(draws[taken])).open(QIODevice::WriteOnly);
     TShredder shredder;
     shredder.random().setSeed(777);
-    QCOMPARE(shredder.RandomLookalikeName(fd, "gone.x"), draws[4]);
+    QCOMPARE(shredder.RandomLookalikeName(fd.get(), "gone.x"), draws[4]);
     QFile(dir.path() + '/' + QString::fromLatin1(draws[4])).open(QIODevice::WriteOnly);
     shredder.random().setSeed(777);
-    QCOMPARE(shredder.RandomLookalikeName(fd, "gone.x"), QByteArray());
+    QCOMPARE(shredder.RandomLookalikeName(fd.get(), "gone.x"), QByteArray());
 }
 
 void tst_Shredder::allSingleLettersTaken()
@@ -394,12 +396,35 @@ void tst_Shredder::nonUtf8AndDeepTree()
         QVERIFY(fd.isValid());
     }
     bool direct = false;
-    QVERIFY(pf::createExclusive(fd, "deep\xff\xfe", &direct).isValid());
+    QVERIFY(pf::createExclusive(fd.get(), "deep\xff\xfe", &direct).isValid());
     const QByteArray odd = root + "/caf\xe9";
     QVERIFY(::close(::open(odd.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
     TShredder shredder;
     shredder.DestroyFileOrDir(root);
     QCOMPARE(shredder.filesOverwritten(), 2);
+    QVERIFY(shredder.failures().isEmpty());
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+}
+
+// 1,500 levels under a limit of 256 open descriptors: one open folder per level would run out
+// of them long before the bottom.
+void tst_Shredder::treeDeeperThanTheDescriptorLimit()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path()) + "/t";
+    QVERIFY(::mkdir(root.constData(), 0700) == 0);
+    {
+        const pf::Fd top(pf::openDirAt(pf::kWorkingFolder, root.constData()));
+        QCOMPARE(deeptree::makeChain(top.get(), 1500).size(), 1501);   // a file "f" at each level
+    }
+    TShredder shredder;
+    shredder.IntMethod = smZero;
+    {
+        const deeptree::DescriptorLimit limit(256);
+        QVERIFY(limit.ok());
+        shredder.DestroyFileOrDir(root);
+    }
+    QCOMPARE(shredder.filesOverwritten(), 1501);
     QVERIFY(shredder.failures().isEmpty());
     QCOMPARE(entriesOf(dir.path()), QStringList());
 }
