@@ -293,14 +293,14 @@ void tst_FreeSpaceWipe::normalUserIsToldOfTheReservedPart()
     QVERIFY(fillersOn(m_mount).isEmpty());
 }
 
-// A wipe killed during its clean-up, at its first removal or its first rename, leaves
+// A wipe killed during its clean-up, at a removal or at a rename, leaves
 // fillers that the next wipe recognises and removes: the free space comes back.
 void tst_FreeSpaceWipe::killedCleanupIsFinishedByNextWipe_data()
 {
     QTest::addColumn<QString>("call");
     QTest::newRow("first removal") << "unlinkat:when=1";
     QTest::newRow("third removal") << "unlinkat:when=3";
-    QTest::newRow("first rename") << "renameat2:when=1";
+    QTest::newRow("second rename") << "renameat2:when=2";
 }
 
 void tst_FreeSpaceWipe::killedCleanupIsFinishedByNextWipe()
