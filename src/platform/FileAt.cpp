@@ -124,8 +124,10 @@ qint64 writeAt(const Fd &fd, const char *data, qint64 length, qint64 offset)
                 continue;
             return done > 0 ? done : -1;
         }
-        if (n == 0)
+        if (n == 0) {
+            errno = ENOSPC;   // nothing more fits
             break;
+        }
         done += n;
     }
     return done;

@@ -52,7 +52,8 @@ bool clearDirect(const Fd &fd);
 bool dataRanges(const Fd &fd, qint64 size, QList<QPair<qint64, qint64>> &ranges);
 
 // pwrite until 'length' bytes are written or an error; returns the bytes written, -1 on an
-// error before the first byte. A write that returns 0 (device full) ends the loop.
+// error before the first byte. Fewer than 'length' bytes leave the reason in errno (ENOSPC for
+// a write that returns 0: the device is full).
 qint64 writeAt(const Fd &fd, const char *data, qint64 length, qint64 offset);
 // Reads up to 'length' bytes at 'offset'; -1 on error.
 qint64 readAt(const Fd &fd, char *data, qint64 length, qint64 offset);

@@ -114,8 +114,7 @@ TShredder::FillerState TShredder::createFillerFile(const pf::Fd &dir, const QByt
             m_bytesWritten += n;
         }
         if (n < chunk) {
-            // A short write without an error is the device saying it is full.
-            const int error = n < 0 ? pf::lastError() : ENOSPC;
+            const int error = pf::lastError();
             state.full = error == ENOSPC;
             if (!state.full) {
                 state.outcome = soFailed;
@@ -161,6 +160,7 @@ TShredOutcome TShredder::fillFreeSpace(const pf::Fd &work, const QByteArray &wor
         static_cast<char *>(std::aligned_alloc(size_t(kAlign), size_t(bufferSize))), std::free);
     std::memset(zeros.get(), 0, size_t(bufferSize));
 
+    qint64 filled = 0;
     for (int counter = 1;; ++counter) {
         // The last filler takes what is left; every filler stops where the volume is full.
         const bool last = freeBytes <= fileSize;
@@ -174,15 +174,17 @@ TShredOutcome TShredder::fillFreeSpace(const pf::Fd &work, const QByteArray &wor
             outcome = overwriteAt(work.get(), workPath, name, true, true);
         if (outcome != soDone)
             return outcome;
-        const qint64 before = freeBytes;
+        filled += filler.written;
         freeBytes = room();
         progress.position = startFree - freeBytes;
         if (!silent)
             report(progress);
         if (isCancelled())
             return soUserCancel;
-        // A round that filled nothing would be followed by as many as one likes.
-        if (last || filler.written == 0 || freeBytes >= before)
+        // Done where the volume said it was full or a round filled nothing. The free figure
+        // alone cannot say so: other programs change it, and a filesystem that stores zeros
+        // in no space never lowers it; past twice the space there was, the fill is over.
+        if (last || filler.full || filler.written == 0 || filled > 2 * startFree + fileSize)
             break;
     }
     // Who could not write the administrator's part ends with all of it still free.

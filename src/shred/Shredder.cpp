@@ -30,17 +30,6 @@ const unsigned char kGutmann[27][3] = {
 
 const qint64 kAlign = 4096;   // O_DIRECT wants the buffer aligned to the device's block
 
-struct FreeDeleter
-{
-    void operator()(char *p) const { std::free(p); }
-};
-using AlignedBuffer = std::unique_ptr<char, FreeDeleter>;
-
-AlignedBuffer alignedBuffer(qint64 size)
-{
-    const qint64 rounded = (qMax<qint64>(size, 1) + kAlign - 1) / kAlign * kAlign;
-    return AlignedBuffer(static_cast<char *>(std::aligned_alloc(size_t(kAlign), size_t(rounded))));
-}
 
 // 1 January 1980, midnight, local time: the date every shredded entry ends with.
 qint64 shredEpochSeconds()
@@ -118,6 +107,18 @@ TShredder::TShredder()
 {
 }
 
+char *TShredder::passBlock(qint64 size)
+{
+    // One buffer for every file of the shred: a tree of small files would otherwise map
+    // and fault in a whole block per file.
+    if (m_blockSize != size) {
+        const qint64 rounded = (qMax<qint64>(size, 1) + kAlign - 1) / kAlign * kAlign;
+        m_block.reset(static_cast<char *>(std::aligned_alloc(size_t(kAlign), size_t(rounded))));
+        m_blockSize = size;
+    }
+    return m_block.get();
+}
+
 void TShredder::report(const ShredProgress &progress) const
 {
     if (m_progress)
@@ -130,20 +131,32 @@ void TShredder::addFailure(const QByteArray &path, ShredFailure::Kind kind, cons
     m_failures.append({decoded(path), kind, detail, leftAt});
 }
 
+bool TShredder::passDrawsRandom(int pass) const
+{
+    switch (IntMethod) {
+    case smPseudorandom:
+        return true;
+    case smUSDOD_E:
+    case smUSDOD_ECE:
+        return pass == 3 || pass == 7;
+    case smGutmann:
+        return pass < 5 || pass > 31;
+    case smZero:
+    case smRCMP:
+        return false;
+    }
+    return false;
+}
+
 void TShredder::PassData(int pass, char *block, qint64 size)
 {
-    auto fill = [&](unsigned char value) { std::memset(block, value, size_t(size)); };
-    auto random = [&] {
+    if (passDrawsRandom(pass)) {
         for (qint64 i = 0; i < size; ++i)
             block[i] = char(m_random.draw(256));
-    };
+        return;
+    }
+    const auto fill = [&](unsigned char value) { std::memset(block, value, size_t(size)); };
     switch (IntMethod) {
-    case smZero:
-        fill(0x00);
-        break;
-    case smPseudorandom:
-        random();
-        break;
     case smRCMP:
         if (pass == 1) {
             fill(0x00);
@@ -161,23 +174,17 @@ void TShredder::PassData(int pass, char *block, qint64 size)
         break;
     case smUSDOD_E:
     case smUSDOD_ECE:
-        if (pass == 1 || pass == 5)
-            fill(0x00);
-        else if (pass == 2 || pass == 6)
-            fill(0xFF);
-        else if (pass == 4)
-            fill(0x7F);
-        else
-            random();
+        fill(pass == 4 ? 0x7F : pass == 2 || pass == 6 ? 0xFF : 0x00);
         break;
-    case smGutmann:
-        if (pass < 5 || pass > 31) {
-            random();
-        } else {
-            const unsigned char *pattern = kGutmann[pass - 5];
-            for (qint64 i = 0; i < size; ++i)
-                block[i] = char(pattern[i % 3]);
-        }
+    case smGutmann: {
+        const unsigned char *pattern = kGutmann[pass - 5];
+        for (qint64 i = 0; i < size; ++i)
+            block[i] = char(pattern[i % 3]);
+        break;
+    }
+    case smZero:
+    case smPseudorandom:
+        fill(0x00);
         break;
     }
 }
@@ -320,7 +327,13 @@ TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const
     for (const auto &range : ranges)
         total += range.second - range.first;
     const qint64 blockSize = qMax(1, IntFileBufferSize);
-    AlignedBuffer block = alignedBuffer(blockSize);
+    // Every write starts at the block's first byte, so a pass of a fixed pattern needs only
+    // as much of it as the longest range; pseudorandom passes draw the whole block (the
+    // generator's sequence is the method's).
+    qint64 longest = 0;
+    for (const auto &range : ranges)
+        longest = qMax(longest, range.second - range.first);
+    char *block = passBlock(blockSize);
     PassState state;
     for (state.pass = 1; state.pass <= passes; ++state.pass) {
         ShredProgress progress;
@@ -336,7 +349,8 @@ TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const
         if (isCancelled())
             state.outcome = soUserCancel;
         else
-            PassData(state.pass, block.get(), blockSize);
+            PassData(state.pass, block,
+                     passDrawsRandom(state.pass) ? blockSize : qMin(blockSize, longest));
         for (const auto &[start, end] : ranges) {
             for (qint64 offset = start; offset < end && state.outcome == soDone;) {
                 if (isCancelled()) {
@@ -344,16 +358,16 @@ TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const
                     break;
                 }
                 const qint64 chunk = qMin(blockSize, end - offset);
-                qint64 written = pf::writeAt(fd, block.get(), chunk, offset);
+                qint64 written = pf::writeAt(fd, block, chunk, offset);
                 if (written < 0 && direct && pf::lastError() == EINVAL) {
                     // An unaligned tail: go on through the page cache.
                     direct = false;
                     pf::clearDirect(fd);
-                    written = pf::writeAt(fd, block.get(), chunk, offset);
+                    written = pf::writeAt(fd, block, chunk, offset);
                 }
                 if (written < chunk) {
                     state.outcome = soFailed;
-                    m_writeError = written < 0 ? pf::errorText() : pf::errorText(ENOSPC);
+                    m_writeError = pf::errorText();
                     break;
                 }
                 offset += written;
@@ -368,8 +382,9 @@ TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const
             state.wroteAny = state.pass > 1 || progress.position > 0;
             return state;
         }
-        // Each pass is on the disk before the next begins.
-        if (!pf::syncData(fd)) {
+        // Each pass is on the disk before the next begins (a pass over no data has nothing
+        // to wait for).
+        if (total > 0 && !pf::syncData(fd)) {
             state.outcome = soFailed;
             m_writeError = pf::errorText();
             return state;

@@ -28,7 +28,9 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 enum TShredMethod : int { smZero, smPseudorandom, smRCMP, smUSDOD_E, smUSDOD_ECE, smGutmann };
 
@@ -133,6 +135,8 @@ public:
     void ShredFolderTree(const QString &folder, bool silent);
     // Fills 'size' bytes at 'block' with the data of pass 'pass' (from 1).
     void PassData(int pass, char *block, qint64 size);
+    // Whether that data comes from the pseudorandom generator (else it is a fixed pattern).
+    bool passDrawsRandom(int pass) const;
     // A name as long as 'name' (bytes) of random capitals keeping its last point; empty when
     // five drawn names in a row exist in 'folder'.
     QByteArray RandomLookalikeName(int folder, const QByteArray &name);
@@ -226,6 +230,8 @@ private:
     void removeLeftoverWipeFolders(const Fd &dir, const QByteArray &dirPath);
     TShredOutcome wipeFailed(const QString &where, ShredFailure::Kind kind, const QString &detail);
 
+    // The overwrite block of 'size' bytes, aligned for direct I/O, kept from file to file.
+    char *passBlock(qint64 size);
     QByteArray longName(const QByteArray &dirPath, qint64 nameMax) const;
     void report(const ShredProgress &progress) const;
     void addFailure(const QByteArray &path, ShredFailure::Kind kind,
@@ -238,6 +244,12 @@ private:
     const std::atomic<bool> *m_cancel = nullptr;
     std::function<void(const ShredProgress &)> m_progress;
     std::function<void(const QString &, int)> m_passHook;
+    struct FreeDeleter
+    {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::unique_ptr<char, FreeDeleter> m_block;
+    qint64 m_blockSize = 0;
     QList<ShredFailure> m_failures;
     ShredStop m_stop;
     QString m_writeError;   // the reason of the last failed open or write

@@ -68,6 +68,7 @@ private slots:
     void cancelStopsWithinOneBlock();
     void readOnlyVolumeFails();
     void writeErrorStopsWithItsReason();
+    void spaceFreedMeanwhileIsFilledToo();
     void secondWipeOfVolumeIsRefused();
     void rootFillsTheReservedBlocks();
     void normalUserIsToldOfTheReservedPart();
@@ -213,6 +214,23 @@ void tst_FreeSpaceWipe::writeErrorStopsWithItsReason()
     QCOMPARE(shredder.failures().first().detail, rv::platform::errorText(EFBIG));
     QCOMPARE(QDir(m_mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+// Another program frees space while the wipe runs: the free figure rises over a round, and
+// the wipe goes on until the volume is full all the same.
+void tst_FreeSpaceWipe::spaceFreedMeanwhileIsFilledToo()
+{
+    makeTree(m_mount, {"big:8388608"});
+    TShredder shredder;
+    shredder.IntMethod = smZero;
+    shredder.setProgressCallback([&](const ShredProgress &p) {
+        if (p.position > 0)
+            QFile::remove(m_mount + "/big");
+    });
+    QCOMPARE(shredder.OverwriteDriveFreeSpace(m_mount), soDone);
+    QVERIFY(!QFile::exists(m_mount + "/big"));
+    QVERIFY2(shredder.wipeFreeLeft() >= 0 && shredder.wipeFreeLeft() < (1 << 20),
+             qPrintable(QString::number(shredder.wipeFreeLeft())));
 }
 
 // A second wipe of a volume while the first runs is refused, and leaves the first one's
