@@ -1,9 +1,9 @@
 #pragma once
-// Files reached through directory descriptors (a folder is given as its descriptor, 'dir'):
-// entry names are bytes (a name that is not
+// Files reached through directory descriptors: entry names are bytes (a name that is not
 // valid UTF-8 is acted upon by its real bytes) and every call is relative to an open folder,
-// so a tree deeper than the system's path limit can still be walked and changed. Symbolic
-// links are never followed: a link is an entry of its own.
+// given as its descriptor 'dir' (a walk's folder, or an Fd's), so a tree deeper than the
+// system's path limit can still be walked and changed. Symbolic links are never followed: a
+// link is an entry of its own.
 //
 // Every function returns false (or an invalid Fd) on failure and leaves the OS error number
 // in errno; errorText() turns it into a message. Safe to call from any thread.
