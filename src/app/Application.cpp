@@ -31,11 +31,16 @@ void RvApplication::installSettingsMessages()
     });
     // The store may find the damage on any thread: the box is shown on the main thread.
     SettingsKey::setDamageHandler([](const QString &movedTo) {
-        QMetaObject::invokeMethod(qApp, [movedTo] {
+        const QString detail = movedTo.isEmpty()
+            ? QStringLiteral("Le fichier des réglages (%1) est endommagé et n'a pas pu être mis de côté\u00A0: "
+                             "les réglages enregistrés ne sont pas disponibles. Les réglages par défaut sont "
+                             "utilisés et rien ne sera enregistré jusqu'au prochain démarrage.")
+                  .arg(SettingsKey::databasePath())
+            : QStringLiteral("Le fichier des réglages était endommagé\u00A0; il a été mis de côté (%1) "
+                             "et les réglages par défaut sont utilisés.").arg(movedTo);
+        QMetaObject::invokeMethod(qApp, [detail] {
             QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Ravendole"),
-                                 QStringLiteral("Erreur de lecture du registre\n\n"
-                                                "Le fichier des réglages était endommagé ; il a été mis de côté (%1) "
-                                                "et les réglages par défaut sont utilisés.").arg(movedTo));
+                                 QStringLiteral("Erreur de lecture du registre\n\n") + detail);
         }, Qt::QueuedConnection);
     });
 }

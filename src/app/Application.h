@@ -1,6 +1,7 @@
 #pragma once
 // The application object. An exception that escapes an event handler or a slot reaches
 // notify(), which hands it to the error log and lets the program go on.
+// Created and used on the GUI thread only.
 #include <QApplication>
 
 class RvApplication : public QApplication

@@ -1,6 +1,7 @@
 #pragma once
 // The language chooser shown at the first start: two radio items and an Ok button. Each click
 // takes effect at once; closing the window in any way keeps the last clicked item, or 0.
+// GUI thread only.
 #include <QDialog>
 
 class QButtonGroup;

@@ -2,6 +2,7 @@
 // The image preview: a borderless window laid exactly over the main window that shows one
 // picture centred and scaled to fit. It exists for the whole run and is only shown and hidden;
 // the space bar in the file list opens it and the space bar in it closes it.
+// GUI thread only.
 #include <QPixmap>
 #include <QWidget>
 

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QStringDecoder>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -32,17 +31,7 @@ QString unquote(QString value)
 
 QString LanguageFile::decode(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder utf16(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
-        return utf16.decode(bytes.mid(2));
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return rv::platform::fromWindows1252(bytes);
+    return rv::platform::decodeTextFile(bytes).text;
 }
 
 bool LanguageFile::load(const QString &path)
@@ -60,11 +49,11 @@ bool LanguageFile::load(const QString &path)
 void LanguageFile::parse(const QByteArray &bytes)
 {
     m_sections.clear();
-    const QString text = decode(bytes);
     QHash<QString, QString> *current = nullptr;
     bool currentIsRepeat = false;
-    for (QStringView line : QStringTokenizer(text, QLatin1Char('\n'))) {
-        line = line.trimmed();
+    const QStringList lines = rv::platform::textLines(decode(bytes));
+    for (const QString &whole : lines) {
+        const QStringView line = QStringView(whole).trimmed();
         if (line.isEmpty() || line.front() == QLatin1Char(';') || line.front() == QLatin1Char('#'))
             continue;
         if (line.front() == QLatin1Char('[')) {

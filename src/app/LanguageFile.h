@@ -2,8 +2,9 @@
 // The interface texts: an INI file ("French.ini", "English.ini" beside the executable) read
 // once and looked up by section and key.
 //
-// Encoding: a UTF-8 or UTF-16LE byte-order mark decides; without one the file is UTF-8 when
-// it is valid UTF-8, else Windows-1252 (the code page the files were first written in).
+// Encoding: a UTF-8, UTF-16LE or UTF-16BE byte-order mark decides; without one the file is
+// UTF-8 when it is valid UTF-8, else Windows-1252 (the code page the files were first written
+// in). Lines end at CR LF, LF or CR; a final Ctrl-Z is dropped.
 // Sections and keys compare without regard to case; the first occurrence of a section or a
 // key wins; values are trimmed and one pair of surrounding quotes is dropped, as the
 // Windows profile reader does. Lines starting with ";" or "#" are comments.

@@ -1,5 +1,6 @@
 #pragma once
 // The selected items of the file list, in list order: what every command acts on.
+// Plain values: copies may be handed to worker threads (the paths are not tied to any thread).
 #include <QByteArray>
 #include <QFile>
 #include <QList>

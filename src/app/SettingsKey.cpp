@@ -1,5 +1,6 @@
 #include "SettingsKey.h"
 
+#include "FileStatus.h"
 #include "UserDirs.h"
 
 #include <QDateTime>
@@ -7,10 +8,13 @@
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -32,9 +36,9 @@ QString normalisedPath(QString path)
 constexpr int kInteger = 4;   // the registry's own numbers for DWORD and SZ
 constexpr int kString = 1;
 
-const char *const kSchema = R"sql(
-PRAGMA journal_mode=WAL;
-PRAGMA synchronous=NORMAL;
+// The tables: written whole when the store is created, and checked at every open (a store
+// whose tables never reached the disk gets them then).
+const char *const kTables = R"sql(
 CREATE TABLE IF NOT EXISTS keys(
     id INTEGER PRIMARY KEY,
     parent INTEGER,
@@ -51,22 +55,70 @@ CREATE TABLE IF NOT EXISTS vals(
 INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');
 )sql";
 
+const char *const kOpenPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+
+// Runs the SQL steps in order; the first failure's code, or SQLITE_OK.
+int execAll(sqlite3 *db, std::initializer_list<const char *> steps)
+{
+    for (const char *sql : steps) {
+        if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
 std::mutex s_handlerMutex;
 std::function<void(const QString &)> s_damageHandler;
 std::function<void(const QString &)> s_errorSink;
-std::atomic<bool> s_damageReported{false};
+std::atomic<bool> s_movedAsideReported{false};
+std::atomic<bool> s_unavailableReported{false};
+
+// Stores found damaged and impossible to move aside: they stay closed for the rest of the
+// run, so that no access tries again (and logs again) what already failed.
+QSet<QString> s_unavailable;
+std::atomic<bool> s_anyUnavailable{false};
 
 bool isDamage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
+
+bool isUnavailable(const QString &path)
+{
+    if (!s_anyUnavailable)
+        return false;
+    std::lock_guard lock(s_handlerMutex);
+    return s_unavailable.contains(path);
+}
+
+SettingsUnavailable unavailableError(const QString &path)
+{
+    return SettingsUnavailable(("the settings database " + path + " is damaged and could not be moved aside")
+                                   .toStdString());
+}
+
+// Tells the user once per run of each kind of damage: moved aside (movedTo set) or not.
+void reportDamage(const QString &movedTo)
+{
+    std::atomic<bool> &reported = movedTo.isEmpty() ? s_unavailableReported : s_movedAsideReported;
+    if (reported.exchange(true))
+        return;
+    std::function<void(const QString &)> handler;
+    {
+        std::lock_guard lock(s_handlerMutex);
+        handler = s_damageHandler;
+    }
+    if (handler)
+        handler(movedTo);
+}
 
 // One connection per thread, kept for the life of the thread: opening SQLite and checking the
 // schema costs far more than a read, and windows open a SettingsKey at every step.
 class Connection
 {
 public:
-    explicit Connection(QString path) : m_path(std::move(path)) { open(); }
+    explicit Connection(QString path) : m_path(std::move(path)) { open(true); }
     ~Connection() { close(); }
 
     const QString &path() const { return m_path; }
+    bool isOpen() const { return m_db != nullptr; }
 
     sqlite3_stmt *statement(const char *sql)
     {
@@ -140,25 +192,126 @@ private:
         throw SettingsError(message.toStdString());
     }
 
-    void open()
+    // Opens the store, creating it when missing. A damaged file is moved aside once and a fresh
+    // store started; when it cannot be moved, or the fresh one is damaged too, the store is
+    // marked unavailable and SettingsUnavailable thrown. Other failures throw SettingsError.
+    void open(bool mayMoveAside)
     {
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
-        int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(m_db, 15000);
-            rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
-        }
-        if (isDamage(rc)) {
-            recover();
-            return;
-        }
-        if (rc != SQLITE_OK) {
+        for (;;) {
+            const int rc = attach();
+            if (rc == SQLITE_OK)
+                return;
             const QString message = QStringLiteral("cannot open the settings database %1: %2")
                                         .arg(m_path, QString::fromUtf8(sqlite3_errstr(rc)));
             close();
-            throw SettingsError(message.toStdString());
+            if (!isDamage(rc))
+                throw SettingsError(message.toStdString());
+            qCWarning(lcSettings) << message;
+            if (!mayMoveAside || !moveAside())
+                becomeUnavailable();
+            mayMoveAside = false;
         }
+    }
+
+    // One attempt at opening the file as it is now. An empty file is damage: a store is only
+    // ever renamed into place with its tables written, so a file without them lost them.
+    int attach()
+    {
+        const QByteArray file = QFile::encodeName(m_path);
+        // Bounded: another instance may create the store or move it aside meanwhile.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            rv::platform::NodeStat st;
+            if (!rv::platform::statFollow(file, st)) {
+                if (errno != ENOENT)
+                    return SQLITE_CANTOPEN;
+                createStore();
+                continue;
+            }
+            if (st.isFile() && st.size == 0)
+                return SQLITE_NOTADB;
+            int rc = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc == SQLITE_CANTOPEN && !rv::platform::statFollow(file, st) && errno == ENOENT) {
+                close();
+                continue;
+            }
+            if (rc == SQLITE_OK) {
+                sqlite3_busy_timeout(m_db, 15000);
+                rc = execAll(m_db, {kOpenPragmas, kTables});
+            }
+            return rc;
+        }
+        return SQLITE_CANTOPEN;
+    }
+
+    // Builds a new store under a temporary name and renames it into place without replacing
+    // anything: the store appears whole or not at all, and another instance creating it at
+    // the same moment keeps its own. Throws SettingsError when it cannot be made.
+    void createStore()
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        QTemporaryFile temp(m_path + QLatin1String(".new-XXXXXX"));
+        if (!temp.open())
+            throw SettingsError(("cannot create the settings database " + m_path + ": " + temp.errorString())
+                                    .toStdString());
+        temp.close();
+        const QByteArray tempName = QFile::encodeName(temp.fileName());
+        sqlite3 *db = nullptr;
+        int rc = sqlite3_open_v2(tempName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // Built in the rollback journal mode, so that the whole content is in the file itself
+        // when it is renamed into place; the switch to WAL is kept in the file's header.
+        if (rc == SQLITE_OK)
+            rc = execAll(db, {"BEGIN", kTables, "COMMIT", "PRAGMA journal_mode=WAL"});
+        if (sqlite3_close(db) != SQLITE_OK && rc == SQLITE_OK)
+            rc = SQLITE_IOERR;
+        if (rc != SQLITE_OK)
+            throw SettingsError(("cannot create the settings database " + m_path + ": " + sqlite3_errstr(rc))
+                                    .toStdString());
+        if (rv::platform::renameNoReplaceAt(rv::platform::kWorkingFolder, tempName.constData(),
+                                            QFile::encodeName(m_path).constData())) {
+            temp.setAutoRemove(false);
+        } else if (errno != EEXIST) {
+            throw SettingsError(("cannot create the settings database " + m_path + ": "
+                                 + rv::platform::errorText(errno)).toStdString());
+        }
+    }
+
+    // Moves the damaged file and its journal aside under one stamped name, replacing nothing,
+    // and tells the user once. The journal goes first: a fresh store must never meet the old
+    // store's journal. False when the file stays where it is.
+    bool moveAside()
+    {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+        const QString movedTo = m_path + QLatin1String(".damaged-") + stamp;
+        const QByteArray from = QFile::encodeName(m_path);
+        const QByteArray to = QFile::encodeName(movedTo);
+        for (const char *suffix : {"-wal", "-shm", ""}) {
+            if (rv::platform::renameNoReplaceAt(rv::platform::kWorkingFolder, (from + suffix).constData(),
+                                                (to + suffix).constData()))
+                continue;
+            if (errno == ENOENT && *suffix)
+                continue;
+            if (errno == ENOENT)
+                return true;   // another instance moved it aside and told its user
+            qCWarning(lcSettings) << "cannot move the damaged settings database aside:"
+                                  << rv::platform::errorText(errno);
+            return false;
+        }
+        qCWarning(lcSettings) << "damaged settings database moved to" << movedTo;
+        reportDamage(movedTo);
+        return true;
+    }
+
+    [[noreturn]] void becomeUnavailable()
+    {
+        close();
+        {
+            std::lock_guard lock(s_handlerMutex);
+            s_unavailable.insert(m_path);
+            s_anyUnavailable = true;
+        }
+        qCWarning(lcSettings) << "settings unavailable for this run:" << m_path;
+        reportDamage(QString());
+        throw unavailableError(m_path);
     }
 
     void close()
@@ -171,26 +324,13 @@ private:
         m_db = nullptr;
     }
 
-    // Moves the damaged file (and its journal) aside and starts a fresh database.
+    // Damage met while the store was in use: the same as at open, the file is moved aside once.
     void recover()
     {
         close();
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-        const QString movedTo = m_path + QLatin1String(".damaged-") + stamp;
-        QFile::rename(m_path, movedTo);
-        for (const char *suffix : {"-wal", "-shm"})
-            QFile::rename(m_path + QLatin1String(suffix), movedTo + QLatin1String(suffix));
-        qCWarning(lcSettings) << "damaged settings database moved to" << movedTo;
-        open();
-        if (!s_damageReported.exchange(true)) {
-            std::function<void(const QString &)> handler;
-            {
-                std::lock_guard lock(s_handlerMutex);
-                handler = s_damageHandler;
-            }
-            if (handler)
-                handler(movedTo);
-        }
+        if (!moveAside())
+            becomeUnavailable();
+        open(false);
     }
 
     QString m_path;
@@ -202,7 +342,9 @@ Connection &connection()
 {
     thread_local std::unique_ptr<Connection> conn;
     const QString path = SettingsKey::databasePath();
-    if (!conn || conn->path() != path) {
+    if (isUnavailable(path))
+        throw unavailableError(path);
+    if (!conn || conn->path() != path || !conn->isOpen()) {
         conn.reset();
         conn = std::make_unique<Connection>(path);
     }
@@ -270,7 +412,8 @@ void SettingsKey::setDamageHandler(std::function<void(const QString &)> handler)
 {
     std::lock_guard lock(s_handlerMutex);
     s_damageHandler = std::move(handler);
-    s_damageReported = false;
+    s_movedAsideReported = false;
+    s_unavailableReported = false;
 }
 
 QString SettingsKey::absolute(const QString &path) const
@@ -298,10 +441,15 @@ bool SettingsKey::openKey(const QString &path, bool canCreate)
 {
     closeKey();
     const QString p = normalisedPath(path);
-    Connection &c = connection();
-    qint64 id = findKey(c, p);
-    if (id == 0 && canCreate && m_access == Access::ReadWrite)
-        id = createKey(c, p);
+    qint64 id = 0;
+    try {
+        Connection &c = connection();
+        id = findKey(c, p);
+        if (id == 0 && canCreate && m_access == Access::ReadWrite)
+            id = createKey(c, p);
+    } catch (const SettingsUnavailable &) {
+        return false;   // the user was told once; every step keeps its defaults
+    }
     if (id == 0)
         return false;
     m_keyId = id;
@@ -319,7 +467,11 @@ void SettingsKey::closeKey()
 
 bool SettingsKey::keyExists(const QString &path) const
 {
-    return findKey(connection(), absolute(path)) != 0;
+    try {
+        return findKey(connection(), absolute(path)) != 0;
+    } catch (const SettingsUnavailable &) {
+        return false;
+    }
 }
 
 SettingsKey::ValueType SettingsKey::valueType(const QString &name) const
@@ -498,6 +650,9 @@ bool settingsGuard(const std::function<void()> &body, const QString &message)
     try {
         body();
         return true;
+    } catch (const SettingsUnavailable &e) {
+        qCDebug(lcSettings) << e.what();   // the user was told once, when it was found
+        return false;
     } catch (const SettingsError &e) {
         qCWarning(lcSettings) << e.what();
         std::function<void(const QString &)> sink;

@@ -7,8 +7,11 @@
 // Stored in one SQLite database, $XDG_CONFIG_HOME/Veltrane/Ravendole/settings.db, in WAL mode:
 // every write commits on its own, several program instances read and write at once (a busy
 // database is waited for, not failed), and a process killed mid-write loses nothing that was
-// committed. A damaged database file is moved aside and a fresh one started; the user is told
-// once through the damage handler.
+// committed. The store is created whole (its tables written under a temporary name, then
+// renamed into place), so an empty file is damage too. A damaged database file is moved aside
+// and a fresh one started; the user is told once through the damage handler. When it cannot
+// be moved aside (a read-only folder), the settings stay unavailable for the rest of the run:
+// keys do not open, so every step keeps its defaults, and nothing is written.
 //
 // Usage follows the program's access pattern: construct per access, read-only for pure reads
 // and read-write for anything that writes; openKey(); test valueExists() before each read;
@@ -29,6 +32,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The store is damaged and could not be moved aside; the user has been told once already, so
+// settingsGuard shows nothing more for it.
+class SettingsUnavailable : public SettingsError
+{
+public:
+    using SettingsError::SettingsError;
+};
+
 class SettingsKey
 {
 public:
@@ -42,7 +53,7 @@ public:
 
     // Opens the key at 'path' ("" is the settings root; "/" separates levels). A missing key
     // is created when canCreate is true and the object is read-write; otherwise returns false
-    // and the object stays closed.
+    // and the object stays closed. Also false, quietly, while the store is unavailable.
     bool openKey(const QString &path, bool canCreate);
     void closeKey();
     bool isOpen() const { return m_open; }
@@ -70,8 +81,10 @@ public:
     // Where the database lives (for tests and the about window).
     static QString databasePath();
 
-    // Called once, on the thread that found it, when a damaged database was moved aside.
-    // The application installs a message box; the default only logs.
+    // Called on the thread that found it, once per run when a damaged database was moved
+    // aside ('movedTo' names where) and once when it could not be ('movedTo' empty: the
+    // settings are unavailable until the next start). The application installs a message
+    // box; the default only logs.
     static void setDamageHandler(std::function<void(const QString &movedTo)> handler);
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // The enable rules of the main window's actions and the other small decisions of the window
 // that depend only on numbers: GUI-free so that they can be checked case by case.
+// Pure functions of their arguments: safe from any thread.
 #include <QHash>
 #include <QString>
 

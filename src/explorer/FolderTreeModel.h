@@ -3,6 +3,7 @@
 // branch is first expanded. Hidden folders are shown. A link to a folder is shown and can be
 // opened, but a folder that is one of its own ancestors (a link loop) shows no children, so
 // expanding can never run into a cycle.
+// GUI thread only, like every item model.
 #include <QAbstractItemModel>
 #include <QByteArray>
 #include <QIcon>

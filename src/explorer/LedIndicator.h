@@ -1,5 +1,6 @@
 #pragma once
 // A small round light: red when on, white when off.
+// GUI thread only.
 #include <QWidget>
 
 class TLedIndicator : public QWidget

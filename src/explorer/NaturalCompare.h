@@ -1,4 +1,5 @@
 #pragma once
+// Pure function: safe from any thread.
 #include <QString>
 
 // Compares two texts with runs of digits by value ("file2" before "file10"); the texts are

@@ -2,6 +2,7 @@
 // Keeps the folder tree, the file list and the path combo on one folder and holds the
 // back/forward history. Each of the three may be missing. A choice in any of them goes
 // through navigate(), which moves the other two and emits folderChanged once.
+// GUI thread only: it drives the three views directly.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #pragma once
 // The path combo: the full path of the shown folder; typing a path and Enter goes there.
 // The list holds the volumes.
+// GUI thread only.
 #include <QComboBox>
 
 class ShellCombo : public QComboBox

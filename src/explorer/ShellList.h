@@ -6,6 +6,7 @@
 // Open with…, Rename, Delete (to the trash, after a confirmation) and Properties. While a
 // name is being edited the list does not refresh itself: a refresh asked meanwhile runs when
 // the edit ends.
+// GUI thread only; reads of a folder run on workers owned by the list's model.
 #include "SelectionList.h"
 
 #include <QTableView>

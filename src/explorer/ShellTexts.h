@@ -1,6 +1,8 @@
 #pragma once
 // Texts of the shell views: the language file's section "VuesShell", the French design text
 // when the key is missing or empty.
+// Reads the language file that the main window owns: GUI thread only (workers receive their
+// texts as arguments).
 #include "Formatting.h"
 
 inline QString shellText(const char *key, const char *design)

@@ -1,5 +1,6 @@
 #pragma once
 // The folder tree at the left of the explorer, on a lazy FolderTreeModel.
+// GUI thread only.
 #include <QTreeView>
 
 class FolderTreeModel;

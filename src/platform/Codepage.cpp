@@ -1,5 +1,7 @@
 #include "Codepage.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <iterator>
 
@@ -14,7 +16,41 @@ constexpr char16_t kHigh[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+QString decodeWith(QStringDecoder::Encoding encoding, const QByteArray &bytes, qsizetype skip)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    return decoder.decode(QByteArrayView(bytes).sliced(skip));
+}
+
 } // namespace
+
+DecodedText decodeTextFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {decodeWith(QStringDecoder::Utf8, bytes, 3), TextEncoding::Utf8Bom};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {decodeWith(QStringDecoder::Utf16LE, bytes, 2), TextEncoding::Utf16LE};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {decodeWith(QStringDecoder::Utf16BE, bytes, 2), TextEncoding::Utf16BE};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return {text, TextEncoding::Utf8};
+    return {fromWindows1252(bytes), TextEncoding::Windows1252};
+}
+
+QStringList textLines(QString text)
+{
+    while (text.endsWith(QChar(0x1A)))
+        text.chop(1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char('\n'));
+}
 
 QString fromWindows1252(const QByteArray &bytes)
 {

@@ -206,7 +206,7 @@ public:
             const char *name = top.names.data() + top.starts.back();
             top.starts.pop_back();
             WalkTask child;
-            child.fd.reset(openDirAt(m_chain.fd(), name));
+            child.fd = m_chain.openSubfolder(name);
             if (!child.fd.isValid() || !statOf(child.fd.get(), child.st)) {
                 countUnopened(m_chain.fd(), name);
                 continue;

@@ -47,14 +47,26 @@ void FolderChain::close()
     m_firstOpen = 1;
 }
 
-bool FolderChain::enter(const char *name)
+Fd FolderChain::openSubfolder(const char *name)
 {
     const int parent = fd();
     if (parent < 0) {
         errno = isOpen() ? ESTALE : EBADF;
-        return false;
+        return Fd();
     }
-    Fd child(openDirAt(parent, name));
+    for (;;) {
+        Fd child(openDirAt(parent, name));
+        if (child.isValid() || (errno != EMFILE && errno != ENFILE) || m_firstOpen >= m_depth)
+            return child;
+        // One fewer from now on, and a spare left for climbing back.
+        m_maxOpen = std::max(3, m_open);
+        closeShallowest();
+    }
+}
+
+bool FolderChain::enter(const char *name)
+{
+    Fd child(openSubfolder(name));
     NodeStat st;
     if (!child.isValid() || !statOf(child.get(), st))
         return false;

@@ -41,8 +41,12 @@ public:
     // ENOTDIR), nor from a folder that was lost (ESTALE). False and errno, the chain unchanged.
     bool enter(const char *name);
     bool enter(const QByteArray &name) { return enter(name.constData()); }
+    // Opens the subfolder 'name' of the current folder as enter() does, without entering it.
+    // When the process runs out of descriptors, the chain closes its shallowest ones and keeps
+    // to fewer from then on, so a walk goes on under a lower limit than 'maxOpen' supposes.
+    Fd openSubfolder(const char *name);
     // Enters the subfolder 'name' that the caller opened from the current folder (with
-    // openDirAt) and took the status 'st' of.
+    // openSubfolder) and took the status 'st' of.
     void enterOpened(const char *name, Fd folder, const NodeStat &st);
     // Climbs back to the parent. False (errno ESTALE) when the parent cannot be reopened as
     // the same folder (the tree was moved under the walk): the chain is then at the parent,

@@ -2,6 +2,8 @@
 // Starting the desktop's programs: a terminal, the text editor, another instance of ours, the
 // screen saver. Every program is started detached with an argument list, never through a
 // shell, so no path or name can change what runs.
+// Starting programs and reading desktop entries is safe from any thread; the screen-saver call
+// uses the session bus and belongs on the GUI thread.
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -1,5 +1,6 @@
 #pragma once
 // Renaming one item of a folder without ever replacing another.
+// Safe from any thread.
 #include <QByteArray>
 #include <QString>
 

@@ -383,8 +383,9 @@ InfoFields readInfo(int infoDir, const QByteArray &infoName)
     return fields;
 }
 
-// The "directorysizes" cache of one trash folder: name (percent-encoded) → size and the
-// mtime of the info file it was measured for.
+// The "directorysizes" cache of one trash folder: name in files/ (decoded, so that another
+// program's percent-encoding of the same name is the same entry) → size and the mtime of the
+// info file it was measured for.
 struct SizeCache
 {
     QHash<QByteArray, QPair<qint64, qint64>> sizes;
@@ -405,7 +406,7 @@ SizeCache readSizeCache(const QByteArray &trash)
         const qint64 size = f[0].toLongLong(&okSize);
         const qint64 mtime = f[1].toLongLong(&okTime);
         if (okSize && okTime)
-            cache.sizes.insert(f[2], {size, mtime});
+            cache.sizes.insert(QByteArray::fromPercentEncoding(f[2]), {size, mtime});
     }
     return cache;
 }
@@ -415,7 +416,7 @@ void writeSizeCache(const QByteArray &trash, const SizeCache &cache)
     QByteArray text;
     for (auto it = cache.sizes.cbegin(); it != cache.sizes.cend(); ++it)
         text += QByteArray::number(it.value().first) + ' ' + QByteArray::number(it.value().second)
-                + ' ' + it.key() + '\n';
+                + ' ' + it.key().toPercentEncoding("/") + '\n';
     QByteArray temp = joinPath(trash, "directorysizes.XXXXXX");
     Fd fd(::mkstemp(temp.data()));
     if (!fd.isValid())
@@ -436,9 +437,40 @@ qint64 folderUsage(int filesDir, const QByteArray &name)
     return own + measureTreeAt(fd.get(), noCancel, 1).usage;
 }
 
+// A line of the cache is trusted for any entry of its name whose info file has its mtime, and
+// mtimes count whole seconds: a line written in the second its entry was trashed could be
+// taken by another entry trashed under that name in the same second. So a size is cached only
+// for info files at least two seconds older than the listing (one for the second itself, one
+// for the coarse clock the kernel stamps files with); younger entries are measured again.
+bool isSettled(qint64 infoTime, qint64 listedAt)
+{
+    return infoTime <= listedAt - 2;
+}
+
+// The size of the folder entry 'fileName', from the cache when its line still holds.
+qint64 cachedFolderSize(int filesDir, int infoDir, const QByteArray &infoName, const QByteArray &fileName,
+                        qint64 listedAt, SizeCache *cache)
+{
+    NodeStat infoStat;
+    statAt(infoDir, infoName.constData(), infoStat);
+    const qint64 infoTime = infoStat.mtimeNs() / 1000000000LL;
+    const auto hit = cache->sizes.constFind(fileName);
+    if (hit != cache->sizes.cend() && hit->second == infoTime)
+        return hit->first;
+    const qint64 size = folderUsage(filesDir, fileName);
+    if (isSettled(infoTime, listedAt)) {
+        cache->sizes.insert(fileName, {size, infoTime});
+        cache->dirty = true;
+    } else if (cache->sizes.remove(fileName)) {
+        cache->dirty = true;
+    }
+    return size;
+}
+
 QList<TrashEntry> entriesOf(const QByteArray &trash, SizeCache *cache)
 {
     QList<TrashEntry> entries;
+    const qint64 listedAt = QDateTime::currentSecsSinceEpoch();   // before any info file is read
     Fd filesDir(openDirAt(AT_FDCWD, joinPath(trash, "files").constData()));
     Fd infoDir(openDirAt(AT_FDCWD, joinPath(trash, "info").constData()));
     const QByteArray top = topDirOfTrash(trash);
@@ -464,18 +496,7 @@ QList<TrashEntry> entriesOf(const QByteArray &trash, SizeCache *cache)
             if (entry.hasContent && !entry.isFolder) {
                 entry.size = st.size;
             } else if (entry.isFolder && cache) {
-                NodeStat infoStat;
-                statAt(infoDir.get(), e.name.constData(), infoStat);
-                const qint64 infoTime = infoStat.mtimeNs() / 1000000000LL;
-                const QByteArray key = entry.fileName.toPercentEncoding("/");
-                const auto hit = cache->sizes.constFind(key);
-                if (hit != cache->sizes.cend() && hit->second == infoTime) {
-                    entry.size = hit->first;
-                } else {
-                    entry.size = folderUsage(filesDir.get(), entry.fileName);
-                    cache->sizes.insert(key, {entry.size, infoTime});
-                    cache->dirty = true;
-                }
+                entry.size = cachedFolderSize(filesDir.get(), infoDir.get(), e.name, entry.fileName, listedAt, cache);
             }
             described.insert(entry.fileName);
             entries.append(entry);
@@ -519,16 +540,22 @@ QList<TrashEntry> trashEntries(const QList<QByteArray> &folders)
         SizeCache cache = readSizeCache(trash);
         const QList<TrashEntry> entries = entriesOf(trash, &cache);
         all.append(entries);
-        if (cache.dirty) {
-            // Forget the folders that are no longer there before writing the cache back.
-            QSet<QByteArray> present;
-            for (const TrashEntry &e : entries)
-                if (e.isFolder)
-                    present.insert(e.fileName.toPercentEncoding("/"));
-            for (auto it = cache.sizes.begin(); it != cache.sizes.end();)
-                it = present.contains(it.key()) ? std::next(it) : cache.sizes.erase(it);
-            writeSizeCache(trash, cache);
+        // Lines of folders that left the trash go at every listing, so that none waits for a
+        // later entry of the same name.
+        QSet<QByteArray> present;
+        for (const TrashEntry &e : entries)
+            if (e.isFolder)
+                present.insert(e.fileName);
+        for (auto it = cache.sizes.begin(); it != cache.sizes.end();) {
+            if (present.contains(it.key())) {
+                ++it;
+            } else {
+                it = cache.sizes.erase(it);
+                cache.dirty = true;
+            }
         }
+        if (cache.dirty)
+            writeSizeCache(trash, cache);
     }
     return all;
 }

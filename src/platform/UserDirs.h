@@ -1,5 +1,6 @@
 #pragma once
 // The user's folders after the XDG base-directory and user-dirs conventions.
+// Reads the environment and the user-dirs file on each call: safe from any thread.
 #include <QString>
 
 namespace rv::platform {

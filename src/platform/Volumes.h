@@ -2,6 +2,7 @@
 // Mounted volumes: what the program calls "drives". The system root "/" stands for the
 // system drive; every other drive is the mount point of a real block device (or a removable
 // medium). Read from /proc/self/mountinfo on every call: the table is small and changes.
+// Every function reads the table afresh and shares nothing: safe from any thread.
 #include <QList>
 #include <QString>
 #include <sys/types.h>

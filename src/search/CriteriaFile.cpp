@@ -4,48 +4,12 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
-
-namespace {
-
-QString decodeUtf16(const QByteArray &bytes, QStringDecoder::Encoding encoding)
-{
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
-    return decoder.decode(bytes);
-}
-
-} // namespace
 
 CriteriaText decodeCriteria(const QByteArray &bytes)
 {
-    CriteriaText result;
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        result.encoding = TextEncoding::Utf8Bom;
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        result.encoding = TextEncoding::Utf16LE;
-        text = decodeUtf16(bytes.mid(2), QStringDecoder::Utf16LE);
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        result.encoding = TextEncoding::Utf16BE;
-        text = decodeUtf16(bytes.mid(2), QStringDecoder::Utf16BE);
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(bytes);
-        if (utf8.hasError()) {
-            result.encoding = TextEncoding::Windows1252;
-            text = rv::platform::fromWindows1252(bytes);
-        }
-    }
-    // Lines end at CR LF, LF or CR; a final line break opens no empty line.
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    if (!text.isEmpty())
-        result.lines = text.split(QLatin1Char('\n'));
-    return result;
+    const rv::platform::DecodedText decoded = rv::platform::decodeTextFile(bytes);
+    return {rv::platform::textLines(decoded.text), decoded.encoding};
 }
 
 QByteArray encodeCriteria(const QStringList &lines, TextEncoding encoding, TextEncoding *used)

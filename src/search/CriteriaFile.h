@@ -2,15 +2,18 @@
 // Saved search criteria: a text file holding the lines of the masks, each ended by CR LF.
 //
 // Reading: a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) decides the encoding; without one
-// the file is UTF-8 when it is valid UTF-8, else Windows-1252. Writing uses the encoding the
+// the file is UTF-8 when it is valid UTF-8, else Windows-1252. Lines end at CR LF, LF or CR;
+// a final Ctrl-Z is dropped. Writing uses the encoding the
 // caller gives (that of the last file loaded, with its mark, or UTF-8 without a mark), except
 // that text the Windows-1252 code page cannot hold is written as UTF-8 with a mark rather
 // than lost. The file is replaced whole (temporary file, then rename): a failed save leaves
 // the old one as it was. GUI-free.
+#include "Codepage.h"
+
 #include <QString>
 #include <QStringList>
 
-enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
+using TextEncoding = rv::platform::TextEncoding;
 
 struct CriteriaText
 {

@@ -3,6 +3,7 @@
 // status line at the bottom. Each window is independent (its own engine and workers); it
 // stays on top, has its own taskbar entry and deletes itself when closed. It closes with the
 // main window it was opened from.
+// GUI thread only; the engine's workers report to it through SearchRunner by queued signals.
 #include "CriteriaFile.h"
 
 #include <QElapsedTimer>

@@ -8,6 +8,7 @@
 // type of each result (from its extension, cached) is worked out once, when it arrives.
 // Size and last write are read from the disk when a row is first shown, or for every row
 // before a sort by one of them, unless the walk already read them.
+// GUI thread only; batches arrive there from the runner.
 #include "FileSearch.h"
 
 #include <QAbstractTableModel>

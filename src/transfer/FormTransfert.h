@@ -2,6 +2,7 @@
 // The progress window of a copy, move or deletion ("Copie", "Déplacement"): the current item,
 // the bytes and items done, the time left and a cancel button. It only shows what the worker
 // reports; closing it or pressing the button asks the worker to stop after its current block.
+// GUI thread only; the worker's reports reach it by queued signals.
 #include "TransferEngine.h"
 
 #include <QDialog>

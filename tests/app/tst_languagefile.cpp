@@ -44,6 +44,10 @@ QByteArray encoded(const QString &text, const QString &how)
         QStringEncoder enc(QStringEncoder::Utf16LE);
         return "\xFF\xFE" + QByteArray(enc.encode(text));
     }
+    if (how == QLatin1String("utf16be-bom")) {
+        QStringEncoder enc(QStringEncoder::Utf16BE);
+        return "\xFE\xFF" + QByteArray(enc.encode(text));
+    }
     // Windows-1252: Latin-1 plus the euro sign at 0x80.
     QByteArray bytes = text.toLatin1();
     bytes.replace('?', '\x80');
@@ -55,15 +59,27 @@ QByteArray encoded(const QString &text, const QString &how)
 void tst_LanguageFile::encodingsGiveTheSameTexts_data()
 {
     QTest::addColumn<QString>("how");
-    for (const char *how : {"utf8", "utf8-bom", "utf16le-bom", "cp1252"})
-        QTest::newRow(how) << QString::fromLatin1(how);
+    QTest::addColumn<QString>("sample");
+    for (const char *how : {"utf8", "utf8-bom", "utf16le-bom", "utf16be-bom", "cp1252"})
+        QTest::newRow(how) << QString::fromLatin1(how) << kSample;
+    // Line ends as other editors write them, and the end-of-file mark of DOS editors.
+    QString crOnly = kSample;
+    crOnly.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    QString lfOnly = kSample;
+    lfOnly.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QTest::newRow("CR only, cp1252") << "cp1252" << crOnly;
+    QTest::newRow("CR only, utf16le-bom") << "utf16le-bom" << crOnly;
+    QTest::newRow("LF only, utf8") << "utf8" << lfOnly;
+    QTest::newRow("Ctrl-Z after the last value") << "utf8" << QString(kSample.chopped(2) + QChar(0x1A));
+    QTest::newRow("Ctrl-Z after the last break") << "cp1252" << QString(kSample + QChar(0x1A));
 }
 
 void tst_LanguageFile::encodingsGiveTheSameTexts()
 {
     QFETCH(QString, how);
+    QFETCH(QString, sample);
     LanguageFile file;
-    file.parse(encoded(kSample, how));
+    file.parse(encoded(sample, how));
     QCOMPARE(file.text("FenetrePrincipale", "Mainform.ActionCouper.Caption"), QStringLiteral("Couper (été)"));
     QCOMPARE(file.text("fenetreprincipale", "STROBJETS"), QStringLiteral("objets"));
     QCOMPARE(file.text("FenetrePrincipale", "StrEuro"), QStringLiteral("Prix en €"));

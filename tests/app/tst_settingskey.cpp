@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 
 #include <csignal>
+#include <sys/mount.h>
+#include <unistd.h>
 
 class tst_SettingsKey : public QObject
 {
@@ -23,8 +25,90 @@ private slots:
     void guardShowsOneMessage();
     void concurrentWriters();
     void killedWriterLosesNothingCommitted();
+    void damagedDatabaseIsMovedAside_data();
     void damagedDatabaseIsMovedAside();
+    void firstStartsAtOnceSeeNoDamage();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
 };
+
+namespace {
+
+// Points the store at 'configHome' for the life of the object.
+class ConfigHome
+{
+public:
+    explicit ConfigHome(const QString &configHome) : m_saved(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+    }
+    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", m_saved); }
+
+private:
+    const QByteArray m_saved;
+};
+
+QString storeIn(const QTemporaryDir &config)
+{
+    const QString db = config.path() + QStringLiteral("/Veltrane/Ravendole/settings.db");
+    QDir().mkpath(QFileInfo(db).absolutePath());
+    return db;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->generate());
+    return bytes;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes 'folder' unwritable for this process: as root, a read-only bind mount of the folder
+// onto itself (root ignores permission bits); otherwise its write bits are cleared. Undone
+// on destruction, also when the test fails half-way.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder) : m_folder(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0) {
+            m_ok = QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            return;
+        }
+        if (::mount(m_folder.constData(), m_folder.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        m_mounted = true;
+        m_ok = ::mount(nullptr, m_folder.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        else
+            QFile::setPermissions(QFile::decodeName(m_folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                   | QFileDevice::ExeOwner);
+    }
+    bool isReady() const { return m_ok; }
+
+private:
+    const QByteArray m_folder;
+    bool m_mounted = false;
+    bool m_ok = false;
+};
+
+} // namespace
 
 void tst_SettingsKey::init()
 {
@@ -237,23 +321,28 @@ void tst_SettingsKey::killedWriterLosesNothingCommitted()
     }
 }
 
+void tst_SettingsKey::damagedDatabaseIsMovedAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("journal");
+    QTest::newRow("random bytes") << randomBytes(64 * 1024) << QByteArray();
+    // The store never leaves an empty file behind when it creates one, so an empty file is a
+    // store that lost its content, and its journal must not be thrown away with it.
+    QTest::newRow("empty file with a journal") << QByteArray() << randomBytes(4096);
+}
+
 void tst_SettingsKey::damagedDatabaseIsMovedAside()
 {
     // The store keeps one connection per database path, so pointing XDG_CONFIG_HOME at a
     // folder holding junk makes the next access meet the damage.
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, journal);
     QTemporaryDir config;
-    const QString db = config.path() + QStringLiteral("/Veltrane/Ravendole/settings.db");
-    QDir().mkpath(QFileInfo(db).absolutePath());
-    QFile junk(db);
-    QVERIFY(junk.open(QIODevice::WriteOnly));
-    QByteArray bytes(64 * 1024, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(QRandomGenerator::global()->generate());
-    junk.write(bytes);
-    junk.close();
-
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QString db = storeIn(config);
+    QVERIFY(writeWhole(db, content));
+    if (!journal.isEmpty())
+        QVERIFY(writeWhole(db + QStringLiteral("-wal"), journal));
+    ConfigHome home(config.path());
     QStringList damaged;
     SettingsKey::setDamageHandler([&](const QString &to) { damaged.append(to); });
     {
@@ -262,12 +351,110 @@ void tst_SettingsKey::damagedDatabaseIsMovedAside()
         key.writeInteger(QStringLiteral("FnumLangue"), 1);
         QCOMPARE(key.readInteger(QStringLiteral("FnumLangue")), 1);
     }
-    qputenv("XDG_CONFIG_HOME", saved);
     SettingsKey::setDamageHandler({});
     QCOMPARE(damaged.size(), 1);
-    QFile aside(damaged.first());
-    QVERIFY(aside.open(QIODevice::ReadOnly));
-    QCOMPARE(aside.readAll(), bytes);   // the damaged file is kept, not destroyed
+    QVERIFY(QFileInfo::exists(damaged.first()));
+    QCOMPARE(readWhole(damaged.first()), content);   // the damaged file is kept, not destroyed
+    if (!journal.isEmpty())
+        QCOMPARE(readWhole(damaged.first() + QStringLiteral("-wal")), journal);
+    QVERIFY(QFileInfo(db).size() > 0);
+}
+
+void tst_SettingsKey::firstStartsAtOnceSeeNoDamage()
+{
+    // Several instances starting together on a folder without a store: each may be the one
+    // that creates it, and none may take another's store in the making for a damaged one.
+    for (int round = 0; round < 4; ++round) {
+        QTemporaryDir config;
+        const QString folder = QFileInfo(storeIn(config)).absolutePath();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int i = 0; i < 4; ++i) {
+            auto writer = std::make_unique<QProcess>();
+            writer->setProcessEnvironment(env);
+            writer->start(QStringLiteral(SETTINGS_WRITER), {"batch", QStringLiteral("P%1_").arg(i), "20"});
+            writers.push_back(std::move(writer));
+        }
+        for (auto &writer : writers) {
+            QVERIFY(writer->waitForFinished(60000));
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        const QStringList left = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(left.filter(QStringLiteral("damaged")).isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        ConfigHome home(config.path());
+        SettingsKey key(SettingsKey::Access::ReadOnly);
+        QVERIFY(key.openKey(QStringLiteral("Shared"), false));
+        QCOMPARE(key.valueNames().size(), 80);
+    }
+}
+
+void tst_SettingsKey::readOnlyFolder_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("damaged store") << true;
+    QTest::newRow("healthy store") << false;
+}
+
+void tst_SettingsKey::readOnlyFolder()
+{
+    // A store in a folder the program cannot write: a damaged one cannot be moved aside, so
+    // the settings stay unavailable for the run, the user is told once, nothing loops; a
+    // healthy one is never taken for damage.
+    QFETCH(bool, damaged);
+    QTemporaryDir config;
+    const QString db = storeIn(config);
+    if (damaged) {
+        QVERIFY(writeWhole(db, randomBytes(64 * 1024)));
+    } else {
+        QTemporaryDir elsewhere;
+        ConfigHome home(config.path());
+        SettingsKey key(SettingsKey::Access::ReadWrite);
+        QVERIFY(key.openKey(QStringLiteral("Preferences"), true));
+        key.writeInteger(QStringLiteral("FnumLangue"), 1);
+        ConfigHome away(elsewhere.path());   // the next access leaves the store closed
+        SettingsKey other(SettingsKey::Access::ReadOnly);
+        other.keyExists(QStringLiteral("Preferences"));
+    }
+    const QByteArray before = readWhole(db);
+    const QStringList filesBefore = QDir(QFileInfo(db).absolutePath()).entryList(QDir::Files);
+    ReadOnlyFolder readOnly(QFileInfo(db).absolutePath());
+    QVERIFY(readOnly.isReady());
+
+    ConfigHome home(config.path());
+    QStringList told;
+    QStringList shown;
+    SettingsKey::setDamageHandler([&](const QString &to) { told.append(to); });
+    setSettingsErrorSink([&](const QString &m) { shown.append(m); });
+    for (int step = 0; step < 20; ++step) {
+        settingsGuard([&] {
+            SettingsKey key(SettingsKey::Access::ReadOnly);
+            if (key.openKey(QStringLiteral("Preferences"), false))
+                key.readInteger(QStringLiteral("FnumLangue"));
+        });
+    }
+    bool writable = false;
+    settingsGuard([&] {
+        SettingsKey writer(SettingsKey::Access::ReadWrite);
+        writable = writer.openKey(QStringLiteral("Preferences"), true);
+    });
+    SettingsKey::setDamageHandler({});
+    setSettingsErrorSink({});
+
+    QCOMPARE(readWhole(db), before);   // nothing moved, nothing written
+    QCOMPARE(QDir(QFileInfo(db).absolutePath()).entryList(QDir::Files), filesBefore);
+    if (damaged) {
+        QCOMPARE(told, QStringList{QString()});   // once, and nothing was moved aside
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY(!writable);
+        SettingsKey reader(SettingsKey::Access::ReadOnly);
+        QVERIFY(!reader.openKey(QStringLiteral("Preferences"), false));
+        QVERIFY(!reader.keyExists(QStringLiteral("Preferences")));
+        QVERIFY_THROWS_EXCEPTION(SettingsError, reader.readInteger(QStringLiteral("FnumLangue")));
+        QVERIFY(!settingsGuard([] { SettingsKey(SettingsKey::Access::ReadWrite).deleteKey(QStringLiteral("Preferences")); }));
+    } else {
+        QVERIFY(told.isEmpty());
+    }
 }
 
 RV_TEST_MAIN_CORE(tst_SettingsKey)

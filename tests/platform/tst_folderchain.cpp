@@ -16,17 +16,25 @@ class tst_FolderChain : public QObject
 {
     Q_OBJECT
 private slots:
-    // 1,500 levels under a limit of 256 descriptors: down and back up, each folder the one
-    // that was created there, never more than the chain's budget open.
+    // 1,500 levels under a low descriptor limit: down and back up, each folder the one that
+    // was created there, never more than the chain's budget open. Under a limit lower than
+    // the budget, the chain gives up descriptors instead of failing.
+    void walksDeeperThanTheDescriptorLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("budget within the limit") << 256;
+        QTest::newRow("limit below the budget") << 48;
+    }
     void walksDeeperThanTheDescriptorLimit()
     {
+        QFETCH(int, limit);
         QTemporaryDir dir;
         const QByteArray root = nativePath(dir.path());
         Fd top(openDir(root));
         const QList<NodeStat> stats = makeChain(top.get(), 1500);
         QCOMPARE(stats.size(), 1501);
-        DescriptorLimit limit(256);
-        QVERIFY(limit.ok());
+        DescriptorLimit lowered{rlim_t(limit)};
+        QVERIFY(lowered.ok());
 
         FolderChain chain(64);
         QVERIFY(chain.openRoot(kWorkingFolder, root));

@@ -54,6 +54,37 @@ QByteArray readAll(const QByteArray &path)
     return data;
 }
 
+// Dates an entry's info file 'seconds' back, as if it had been trashed that long ago.
+bool ageInfo(const QByteArray &fileName, int seconds)
+{
+    const QByteArray info = joinPath(homeTrashFolder(), "info/" + fileName + ".trashinfo");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - seconds, 0}};
+    return ::utimensat(AT_FDCWD, info.constData(), times, 0) == 0;
+}
+
+qint64 infoSecond(const QByteArray &fileName)
+{
+    struct stat st;
+    const QByteArray info = joinPath(homeTrashFolder(), "info/" + fileName + ".trashinfo");
+    return ::stat(info.constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) : -1;
+}
+
+// A folder of one file of 'bytes' bytes.
+QByteArray makeFolder(const QByteArray &path, int bytes)
+{
+    ::mkdir(path.constData(), 0755);
+    writeFile(joinPath(path, "inside"), QByteArray(bytes, 'x'));
+    return path;
+}
+
+qint64 sizeOf(const QByteArray &fileName)
+{
+    for (const TrashEntry &e : trashEntries(home()))
+        if (e.fileName == fileName)
+            return e.size;
+    return -1;
+}
+
 } // namespace
 
 class tst_Trash : public QObject
@@ -131,6 +162,7 @@ private slots:
         QCOMPARE(moveToTrashNative(folder), QString());
         QCOMPARE(moveToTrashNative(link), QString());
         QCOMPARE(readAll(target), QByteArray("keep"));
+        QVERIFY(ageInfo("folder", 60));
 
         const QList<TrashEntry> entries = trashEntries(home());
         QCOMPARE(entries.size(), 2);
@@ -150,6 +182,53 @@ private slots:
         QCOMPARE(emptyTrash(home()), QStringList());
         QVERIFY(trashEntries(home()).isEmpty());
         QCOMPARE(readAll(target), QByteArray("keep"));
+    }
+
+    void sizeLinesFollowTheEntries()
+    {
+        // Lines of folders that left the trash go at the next listing, even when nothing is
+        // measured in it.
+        QCOMPARE(moveToTrashNative(makeFolder(joinPath(m_root, "stays here"), 100)), QString());
+        QCOMPARE(moveToTrashNative(makeFolder(joinPath(m_root, "leaves"), 100)), QString());
+        QVERIFY(ageInfo("stays here", 60) && ageInfo("leaves", 60));
+        trashEntries(home());
+        const QByteArray cacheFile = joinPath(homeTrashFolder(), "directorysizes");
+        QCOMPARE(readAll(cacheFile).count('\n'), 2);
+        for (const TrashEntry &e : trashEntries(home()))
+            if (e.fileName == "leaves")
+                QCOMPARE(removeTrashEntry(e), QString());
+        trashEntries(home());
+        const QByteArray lines = readAll(cacheFile);
+        QCOMPARE(lines.count('\n'), 1);
+        QVERIFY2(lines.endsWith(" stays%20here\n"), lines.constData());   // names are percent-encoded
+    }
+
+    void newFolderUnderAnOldNameIsMeasured()
+    {
+        // A folder trashed, listed, removed and another trashed under the same name, all in
+        // one second: the second one's info file has the first one's mtime, and must still not
+        // take its size. Started just after a second begins; tried again on a slow machine.
+        qint64 small = -1;
+        bool oneSecond = false;
+        for (int attempt = 0; attempt < 5 && !oneSecond; ++attempt) {
+            emptyTrash(home());
+            const qint64 start = QDateTime::currentSecsSinceEpoch();
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() != start, 2000);
+            QCOMPARE(moveToTrashNative(makeFolder(joinPath(m_root, "d"), 100)), QString());
+            small = sizeOf("d");
+            const qint64 first = infoSecond("d");
+            for (const TrashEntry &e : trashEntries(home()))
+                QCOMPARE(removeTrashEntry(e), QString());
+            QCOMPARE(moveToTrashNative(makeFolder(joinPath(m_root, "d"), 3 << 20)), QString());
+            oneSecond = infoSecond("d") == first;
+        }
+        if (!oneSecond)
+            QSKIP("the two folders were never trashed within one second");
+        QVERIFY(small < 3 << 20);
+        QVERIFY2(sizeOf("d") >= 3 << 20, QByteArray::number(sizeOf("d")).constData());
+        QVERIFY(ageInfo("d", 60));   // once settled, the size is cached and still right
+        QVERIFY(sizeOf("d") >= 3 << 20);
+        QVERIFY(sizeOf("d") >= 3 << 20);
     }
 
     void emptyTrashRemovesReadOnlyFolders()

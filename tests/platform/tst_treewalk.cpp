@@ -64,17 +64,24 @@ class tst_TreeWalk : public QObject
 {
     Q_OBJECT
 private slots:
-    // 1,500 levels under a limit of 256 descriptors: every entry visited once, files removed
-    // as they are met and folders deepest first through the post-order callback, until the
-    // root is empty.
+    // 1,500 levels under a low descriptor limit (also one below the walk's budget): every
+    // entry visited once, files removed as they are met and folders deepest first through the
+    // post-order callback, until the root is empty.
+    void removesADeepTreeBottomUp_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("256 descriptors") << 256;
+        QTest::newRow("48 descriptors") << 48;
+    }
     void removesADeepTreeBottomUp()
     {
+        QFETCH(int, limit);
         QTemporaryDir dir;
         const QByteArray root = nativePath(dir.path());
         Fd top(openDir(root));
         QCOMPARE(makeChain(top.get(), 1500).size(), 1501);
-        DescriptorLimit limit(256);
-        QVERIFY(limit.ok());
+        DescriptorLimit lowered{rlim_t(limit)};
+        QVERIFY(lowered.ok());
 
         struct Remover : TreeVisitor
         {

@@ -35,6 +35,11 @@ void tst_CriteriaFile::decodes_data()
     QTest::newRow("Windows-1252") << QByteArray("*.tmp; *.bak\r\nr\xe9sum\xe9; *.\x80\r\n") << kLines
                                   << int(TextEncoding::Windows1252);
     QTest::newRow("LF and no final break") << QByteArray("a\nb") << QStringList{"a", "b"} << int(TextEncoding::Utf8);
+    QTest::newRow("CR only") << QByteArray("a\rb\r") << QStringList{"a", "b"} << int(TextEncoding::Utf8);
+    QTest::newRow("Ctrl-Z after the last break") << QByteArray("*.tmp; *.bak\r\nr\xe9sum\xe9; *.\x80\r\n\x1a") << kLines
+                                                 << int(TextEncoding::Windows1252);
+    QTest::newRow("Ctrl-Z after the last line") << QByteArray("a\r\nb\x1a") << QStringList{"a", "b"}
+                                                << int(TextEncoding::Utf8);
     QTest::newRow("empty file") << QByteArray() << QStringList{} << int(TextEncoding::Utf8);
 }
 
