@@ -1,6 +1,7 @@
 // rvbench shred [--keep] FILE METHOD: shreds a file or a folder tree with method 0..5; with
 // --keep a file is only overwritten (no renames, no removal), to compare with in-place tools.
-// rvbench wipe PATH: wipes the free space of the volume holding PATH.
+// rvbench wipe PATH: wipes the free space of the volume holding PATH; prints the free bytes
+// left when the filling ended and the part of them kept for the administrator.
 #include "rvbench.h"
 
 #include "Shredder.h"
@@ -33,7 +34,7 @@ int benchShred(const QStringList &args)
         << " files=" << shredder.filesOverwritten() << " seconds=" << QString::number(seconds, 'f', 3)
         << '\n';
     for (const ShredFailure &f : shredder.failures())
-        QTextStream(stderr) << f.path << ": " << f.reason << '\n';
+        QTextStream(stderr) << f.path << ": " << int(f.kind) << ' ' << f.detail << '\n';
     return shredder.failures().isEmpty() ? 0 : 1;
 }
 
@@ -52,6 +53,10 @@ int benchWipe(const QStringList &args)
     QTextStream(stdout) << "engine=wipe bytes=" << shredder.bytesWritten()
                         << " files=" << shredder.fillerFiles()
                         << " seconds=" << QString::number(seconds, 'f', 3)
-                        << " outcome=" << int(outcome) << '\n';
+                        << " outcome=" << int(outcome)
+                        << " freeleft=" << shredder.wipeFreeLeft()
+                        << " reservedleft=" << shredder.wipeReservedLeft() << '\n';
+    for (const ShredFailure &f : shredder.failures())
+        QTextStream(stderr) << f.path << ": " << int(f.kind) << ' ' << f.detail << '\n';
     return outcome == soDone ? 0 : 1;
 }

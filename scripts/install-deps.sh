@@ -12,6 +12,8 @@ packages=(
     adwaita-icon-theme libqt6svg6 fonts-dejavu-core qt6-translations-l10n
     # tests: FAT volumes mounted through FUSE on loop devices (case folding, no permissions)
     dosfstools fusefat
+    # tests: ext4 images (reserved blocks), processes killed at a chosen system call
+    e2fsprogs strace
     # headless runs and screenshots
     xvfb xauth imagemagick
 )

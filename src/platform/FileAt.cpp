@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -52,12 +53,12 @@ Fd openWithDirectFallback(int dirfd, const char *name, int flags, bool *direct)
 
 } // namespace
 
-bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
+bool listFolder(int dir, QList<FolderEntry> &entries)
 {
     // From the start, whatever an earlier listing of the same descriptor read.
-    if (::lseek(dir.get(), 0, SEEK_SET) < 0)
+    if (::lseek(dir, 0, SEEK_SET) < 0)
         return false;
-    DirReader reader(dir.get());
+    DirReader reader(dir);
     DirEntry e;
     while (reader.next(e)) {
         FolderEntry entry;
@@ -65,7 +66,7 @@ bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
         entry.type = e.type;
         if (e.type == NodeKind::Unknown) {
             NodeStat st;
-            entry.type = statAt(dir.get(), e.name.constData(), st) ? st.kind : NodeKind::Other;
+            entry.type = statAt(dir, e.name.constData(), st) ? st.kind : NodeKind::Other;
         }
         entries.append(entry);
     }
@@ -75,28 +76,28 @@ bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
     return false;
 }
 
-bool makeOwnerWritable(const Fd &dir, const QByteArray &name, NodeKind type)
+bool makeOwnerWritable(int dir, const QByteArray &name, NodeKind type)
 {
     if (type != NodeKind::File && type != NodeKind::Folder)
         return true;
     NodeStat st;
-    if (!statAt(dir.get(), name.constData(), st) || st.kind != type)
+    if (!statAt(dir, name.constData(), st) || st.kind != type)
         return false;
     const unsigned permissions = st.mode & 07777;
     const unsigned wanted = type == NodeKind::Folder ? (S_IRWXU) : (S_IRUSR | S_IWUSR);
     if ((permissions & wanted) == wanted)
         return true;
-    return ::fchmodat(dir.get(), name.constData(), permissions | wanted, 0) == 0;
+    return ::fchmodat(dir, name.constData(), permissions | wanted, 0) == 0;
 }
 
-Fd openRegularForWrite(const Fd &dir, const QByteArray &name, bool *direct)
+Fd openRegularForWrite(int dir, const QByteArray &name, bool *direct)
 {
-    return openWithDirectFallback(dir.get(), name.constData(), O_RDWR, direct);
+    return openWithDirectFallback(dir, name.constData(), O_RDWR, direct);
 }
 
-Fd createExclusive(const Fd &dir, const QByteArray &name, bool *direct)
+Fd createExclusive(int dir, const QByteArray &name, bool *direct)
 {
-    return openWithDirectFallback(dir.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL,
+    return openWithDirectFallback(dir, name.constData(), O_RDWR | O_CREAT | O_EXCL,
                                   direct);
 }
 
@@ -116,11 +117,38 @@ qint64 writeAt(const Fd &fd, const char *data, qint64 length, qint64 offset)
                 continue;
             return done > 0 ? done : -1;
         }
-        if (n == 0)
+        if (n == 0) {
+            errno = ENOSPC;   // nothing more fits
             break;
+        }
         done += n;
     }
     return done;
+}
+
+bool dataRanges(const Fd &fd, qint64 size, QList<QPair<qint64, qint64>> &ranges)
+{
+    ranges.clear();
+    qint64 offset = 0;
+    while (offset < size) {
+        const off_t start = ::lseek(fd.get(), off_t(offset), SEEK_DATA);
+        if (start < 0) {
+            if (errno == ENXIO)
+                return true;   // nothing but a hole up to the end
+            if (errno != EINVAL)
+                return false;
+            ranges = {{0, size}};   // no hole query on this filesystem: all of it is data
+            return true;
+        }
+        off_t end = ::lseek(fd.get(), start, SEEK_HOLE);
+        if (end < 0)
+            return false;
+        end = qMin<qint64>(end, size);
+        if (end > start)
+            ranges.append({qint64(start), qint64(end)});
+        offset = end > start ? qint64(end) : qint64(start) + 1;
+    }
+    return true;
 }
 
 qint64 readAt(const Fd &fd, char *data, qint64 length, qint64 offset)
@@ -156,29 +184,39 @@ bool setTimes(const Fd &fd, qint64 secondsSinceEpoch)
     return ::futimens(fd.get(), times) == 0;
 }
 
-bool setTimesAt(const Fd &dir, const QByteArray &name, qint64 secondsSinceEpoch)
+bool setTimesAt(int dir, const QByteArray &name, qint64 secondsSinceEpoch)
 {
     const timespec times[2] = {{time_t(secondsSinceEpoch), 0}, {time_t(secondsSinceEpoch), 0}};
-    return ::utimensat(dir.get(), name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::utimensat(dir, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-FsFacts filesystemFacts(const Fd &fd)
+FsFacts filesystemFacts(int fd)
 {
     FsFacts facts;
     struct statvfs sv;
-    if (::fstatvfs(fd.get(), &sv) != 0)
+    if (::fstatvfs(fd, &sv) != 0)
         return facts;
     const qint64 unit = sv.f_frsize ? qint64(sv.f_frsize) : qint64(sv.f_bsize);
     facts.blockSize = unit > 0 ? unit : 1;
     facts.available = qint64(sv.f_bavail) * facts.blockSize;
+    facts.free = qint64(sv.f_bfree) * facts.blockSize;
     facts.nameMax = sv.f_namemax > 0 ? qint64(sv.f_namemax) : 255;
     facts.valid = true;
     return facts;
 }
 
-bool canWriteFolder(const Fd &dir)
+bool canWriteFolder(int dir)
 {
-    return ::faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    return ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool tryLockExclusive(const Fd &fd)
+{
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 int pathLimit()

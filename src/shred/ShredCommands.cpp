@@ -81,19 +81,139 @@ ShredResult runWithProgress(ShredWorker::Kind kind, const QList<QByteArray> &pat
     return result;
 }
 
-QString failureMessage(const QList<ShredFailure> &failures)
+// The reason of one item of the end message, after its path.
+QString failureReason(const ShredFailure &f)
+{
+    switch (f.kind) {
+    case ShredFailure::NotOverwritten:
+        return ownText("StrRaisonNonEcrase",
+                       "écrasement impossible (%1)\u00a0; le fichier est conservé sous son nom")
+            .arg(f.detail);
+    case ShredFailure::NotRemoved:
+        if (!f.leftAt.isEmpty())
+            return ownText("StrRaisonDeplace",
+                           "suppression impossible (%1)\u00a0; il se trouve maintenant sous %2")
+                .arg(f.detail, f.leftAt);
+        return ownText("StrRaisonNonSupprime", "suppression impossible (%1)").arg(f.detail);
+    case ShredFailure::NotRead:
+        return ownText("StrRaisonIllisible", "lecture impossible (%1)\u00a0; son contenu est intact")
+            .arg(f.detail);
+    case ShredFailure::MountRoot:
+        return ownText("StrRaisonMontage", "un autre volume y est monté\u00a0: non broyé");
+    case ShredFailure::NotEmpty:
+        return ownText("StrRaisonNonVide", "conservé\u00a0: il contient des éléments non broyés");
+    case ShredFailure::PartlyShredded:
+        return ownText("StrRaisonInterrompu",
+                       "broyage interrompu\u00a0: le reste de son contenu est intact");
+    case ShredFailure::Untouched:
+        return QString();
+    case ShredFailure::WipeNoVolume:
+        return ownText("StrEspaceSansVolume", "Aucun volume ne contient %1.").arg(f.path);
+    case ShredFailure::WipeNoPlace:
+        return ownText("StrEspaceSansDossier",
+                       "Impossible de créer le dossier de travail sur %1 (%2).")
+            .arg(f.path, f.detail);
+    case ShredFailure::WipeBusy:
+        return ownText("StrEspaceEnCours",
+                       "Un effacement de l'espace libre de %1 est déjà en cours.")
+            .arg(f.path);
+    case ShredFailure::WipeWrite:
+        return ownText("StrEspaceEcriture", "Écriture impossible sur %1 (%2).").arg(f.path, f.detail);
+    }
+    return f.detail;
+}
+
+bool isWipeReason(const ShredFailure &f)
+{
+    return f.kind >= ShredFailure::WipeNoVolume;
+}
+
+// One line per item ("path — reason"; a wipe's reason is a sentence of its own), at most
+// kListedFailures of them.
+QString failureLines(const QList<ShredFailure> &failures)
 {
     QStringList lines;
-    for (int i = 0; i < failures.size() && i < kListedFailures; ++i)
-        lines << failures[i].path + QStringLiteral(" — ") + failures[i].reason;
+    for (int i = 0; i < failures.size() && i < kListedFailures; ++i) {
+        const ShredFailure &f = failures[i];
+        const QString reason = failureReason(f);
+        if (isWipeReason(f))
+            lines << reason;
+        else
+            lines << (reason.isEmpty() ? f.path : f.path + QStringLiteral(" — ") + reason);
+    }
     if (failures.size() > kListedFailures)
         lines << ownText("StrEtAutres", "... et %1 autres").arg(failures.size() - kListedFailures);
-    return ownText("StrNonBroyes",
-                   "Ces éléments n'ont pas pu être écrasés ou supprimés :")
-           + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool isLeftByCancel(const ShredFailure &f)
+{
+    return f.kind == ShredFailure::Untouched || f.kind == ShredFailure::PartlyShredded;
+}
+
+QString stoppedText(const ShredStop &stop)
+{
+    const QString line = ownText("StrPassesArretees",
+                                 "Écrasement de %1 arrêté à la passe %2/%3 (%4\u00a0%).")
+                             .arg(stop.path, QString::number(stop.pass),
+                                  QString::number(stop.passes), QString::number(stop.percent));
+    QString fate;
+    if (!stop.removed)
+        fate = ownText("StrFichierConserve", "Le fichier n'a pas pu être supprimé.");
+    else if (stop.pass > 1)
+        fate = ownText("StrFichierUnePasse",
+                       "Le fichier a été supprimé\u00a0; tout son contenu avait été écrasé au moins une fois.");
+    else
+        fate = ownText("StrFichierPartiel",
+                       "Le fichier a été supprimé\u00a0; une partie de son contenu n'a jamais été écrasée.");
+    return line + QLatin1Char('\n') + fate;
 }
 
 } // namespace
+
+QString ShredEndMessage(const ShredResult &result)
+{
+    QList<ShredFailure> left, failed;
+    for (const ShredFailure &f : result.failures)
+        (isLeftByCancel(f) ? left : failed).append(f);
+    QStringList blocks;
+    if (!result.stopped.isEmpty() || !left.isEmpty())
+        blocks << ownText("StrAbandon", "Broyage abandonné par l'utilisateur.");
+    if (!result.stopped.isEmpty())
+        blocks << stoppedText(result.stopped);
+    if (!left.isEmpty())
+        blocks << ownText("StrIntacts", "Éléments laissés intacts\u00a0:") + QLatin1Char('\n')
+                      + failureLines(left);
+    if (!failed.isEmpty())
+        blocks << ownText("StrNonBroyes", "Ces éléments n'ont pas pu être écrasés ou supprimés\u00a0:")
+                      + QStringLiteral("\n\n") + failureLines(failed);
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+QString WipeEndMessage(const ShredResult &result)
+{
+    QString text;
+    switch (result.outcome) {
+    case soFailed:
+        text = QStringLiteral("Une erreur s'est produite pendant l'opération.");
+        break;
+    case soUserCancel:
+        text = QStringLiteral("Opération abandonnée par l'utilisateur.");
+        break;
+    case soDone:
+        text = QStringLiteral("L'opération s'est terminée avec succès.");
+        break;
+    }
+    if (!result.failures.isEmpty())
+        text += QStringLiteral("\n\n") + failureLines(result.failures);
+    if (result.outcome == soDone && result.reservedLeft > 0)
+        text += QStringLiteral("\n\n")
+                + ownText("StrEspaceReserve",
+                          "L'espace réservé à l'administrateur (%1) n'a pas pu être écrasé\u00a0: "
+                          "seul un administrateur peut l'atteindre.")
+                      .arg(FormatSize(quint64(result.reservedLeft)));
+    return text;
+}
 
 ShredDialogs &shredDialogs()
 {
@@ -149,7 +269,7 @@ QStringList ShredOrder(const QStringList &paths)
     return sorted;
 }
 
-QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
+ShredResult ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
                                    QWidget *parent)
 {
     QList<ShredSelectionItem> items;
@@ -158,7 +278,7 @@ QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths,
     return ShredSelection(posX, posY, items, methodIndex, parent);
 }
 
-QList<ShredFailure> ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
+ShredResult ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
                                    int methodIndex, QWidget *parent)
 {
     const TShredMethod method = methodIndex >= 0 && methodIndex <= 5
@@ -173,7 +293,7 @@ QList<ShredFailure> ShredSelection(int posX, int posY, const QList<ShredSelectio
     QList<QByteArray> ordered;
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
         ordered << it->native();
-    return runWithProgress(ShredWorker::Kind::Shred, ordered, method, parent, posX, posY).failures;
+    return runWithProgress(ShredWorker::Kind::Shred, ordered, method, parent, posX, posY);
 }
 
 void ActionShredderExecute(const ShredCommandHost &host)
@@ -215,14 +335,19 @@ void ActionShredderExecute(const ShredCommandHost &host)
             host.setListBusy(true);
         if (host.suspendList)
             host.suspendList(true);
-        const QList<ShredFailure> failures = ShredSelection(posX, posY, host.selection, index, host.parent);
+        const ShredResult result = ShredSelection(posX, posY, host.selection, index, host.parent);
         if (host.suspendList)
             host.suspendList(false);
         if (host.setListBusy)
             host.setListBusy(false);
         s_running = false;
-        if (!failures.isEmpty())
-            shredDialogs().warn(host.parent, failureMessage(failures));
+        const QString message = ShredEndMessage(result);
+        const bool failed = std::any_of(result.failures.cbegin(), result.failures.cend(),
+                                        [](const ShredFailure &f) { return !isLeftByCancel(f); });
+        if (failed)
+            shredDialogs().warn(host.parent, message);
+        else if (!message.isEmpty())
+            shredDialogs().inform(host.parent, message, false);
     }
     resetPanes();
 }
@@ -231,22 +356,12 @@ TShredOutcome WipeDriveFreeSpace(const QString &path, QWidget *parent)
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     s_running = true;
-    const TShredOutcome outcome =
-        runWithProgress(ShredWorker::Kind::Wipe, {QFile::encodeName(path)}, smUSDOD_E, parent, 0, 0).outcome;
+    const ShredResult result =
+        runWithProgress(ShredWorker::Kind::Wipe, {QFile::encodeName(path)}, smUSDOD_E, parent, 0, 0);
     s_running = false;
     QApplication::restoreOverrideCursor();
-    switch (outcome) {
-    case soFailed:
-        shredDialogs().inform(parent, QStringLiteral("Une erreur s'est produite pendant l'opération."), true);
-        break;
-    case soUserCancel:
-        shredDialogs().inform(parent, QStringLiteral("Opération abandonnée par l'utilisateur."), false);
-        break;
-    case soDone:
-        shredDialogs().inform(parent, QStringLiteral("L'opération s'est terminée avec succès."), false);
-        break;
-    }
-    return outcome;
+    shredDialogs().inform(parent, WipeEndMessage(result), result.outcome == soFailed);
+    return result.outcome;
 }
 
 void ActionDiskPurgeExecute(const ShredCommandHost &host)

@@ -4,6 +4,7 @@
 // what they need through ShredCommandHost; both return when the work is over, the work itself
 // running on a worker thread behind one progress window.
 #include "Shredder.h"
+#include "ShredWorker.h"
 
 #include <QList>
 #include <QRect>
@@ -63,11 +64,17 @@ QString ShredQuestion(const QList<ShredSelectionItem> &selection);
 QStringList ShredOrder(const QStringList &paths);
 
 // Shreds the paths (sorted, then taken from the last to the first) behind one progress
-// window placed at posX/posY; returns what the engine could not overwrite or remove.
-QList<ShredFailure> ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
-                                   QWidget *parent);
+// window placed at posX/posY; returns what the engine left and why, and what a cancel stopped.
+ShredResult ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
+                           QWidget *parent);
 // The same for items of the file list: each is shredded by its real bytes.
-QList<ShredFailure> ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
-                                   int methodIndex, QWidget *parent);
+ShredResult ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
+                           int methodIndex, QWidget *parent);
+// The one message at the end of a shred: what a cancel stopped and left intact, then what
+// could not be shredded and why. Empty when there is nothing to tell.
+QString ShredEndMessage(const ShredResult &result);
+// The wipe's result message: the outcome's sentence, its reasons, and for a normal user the
+// administrator's part of the volume that could not be reached.
+QString WipeEndMessage(const ShredResult &result);
 // Wipes the free space of the volume holding 'path' and shows the outcome's message.
 TShredOutcome WipeDriveFreeSpace(const QString &path, QWidget *parent);

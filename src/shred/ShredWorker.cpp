@@ -31,21 +31,25 @@ void ShredWorker::run()
     shredder.setCancelFlag(&m_cancel);
     shredder.setProgressCallback([this](const ShredProgress &state) { relay(state); });
     ShredResult result;
+    QList<ShredFailure> notBegun;
     if (m_kind == Kind::Wipe) {
         shredder.IntMethod = smUSDOD_E;
         result.outcome = shredder.OverwriteDriveFreeSpace(QFile::decodeName(m_paths.value(0)));
+        result.reservedLeft = shredder.wipeReservedLeft();
     } else {
         shredder.IntMethod = m_method;
         for (const QByteArray &path : m_paths) {
             if (m_cancel.load())
-                break;
-            shredder.DestroyFileOrDir(path);
+                notBegun.append({QFile::decodeName(path), ShredFailure::Untouched, {}, {}});
+            else
+                shredder.DestroyFileOrDir(path);
         }
         result.outcome = shredder.FLastIntShredResult;
     }
     if (m_hasPending)
         emit progress(m_pending);
-    result.failures = shredder.failures();
+    result.failures = shredder.failures() + notBegun;
+    result.stopped = shredder.stoppedFile();
     result.bytesWritten = shredder.bytesWritten();
     emit finished(result);
 }

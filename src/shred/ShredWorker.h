@@ -13,7 +13,10 @@
 struct ShredResult
 {
     TShredOutcome outcome = soDone;
+    // What was left as it was and why; after a cancel, the items not begun (Untouched).
     QList<ShredFailure> failures;
+    ShredStop stopped;          // the file whose passes the cancel stopped
+    qint64 reservedLeft = 0;    // a wipe: the administrator's part it could not write
     qint64 bytesWritten = 0;
 };
 Q_DECLARE_METATYPE(ShredProgress)

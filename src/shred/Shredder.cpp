@@ -1,6 +1,7 @@
 #include "Shredder.h"
 
 #include "SubstituteParams.h"
+#include "TreeWalk.h"
 
 #include <QFile>
 #include <QLocale>
@@ -29,17 +30,6 @@ const unsigned char kGutmann[27][3] = {
 
 const qint64 kAlign = 4096;   // O_DIRECT wants the buffer aligned to the device's block
 
-struct FreeDeleter
-{
-    void operator()(char *p) const { std::free(p); }
-};
-using AlignedBuffer = std::unique_ptr<char, FreeDeleter>;
-
-AlignedBuffer alignedBuffer(qint64 size)
-{
-    const qint64 rounded = (qMax<qint64>(size, 1) + kAlign - 1) / kAlign * kAlign;
-    return AlignedBuffer(static_cast<char *>(std::aligned_alloc(size_t(kAlign), size_t(rounded))));
-}
 
 // 1 January 1980, midnight, local time: the date every shredded entry ends with.
 qint64 shredEpochSeconds()
@@ -117,36 +107,56 @@ TShredder::TShredder()
 {
 }
 
+char *TShredder::passBlock(qint64 size)
+{
+    // One buffer for every file of the shred: a tree of small files would otherwise map
+    // and fault in a whole block per file.
+    if (m_blockSize != size) {
+        const qint64 rounded = (qMax<qint64>(size, 1) + kAlign - 1) / kAlign * kAlign;
+        m_block.reset(static_cast<char *>(std::aligned_alloc(size_t(kAlign), size_t(rounded))));
+        m_blockSize = size;
+    }
+    return m_block.get();
+}
+
 void TShredder::report(const ShredProgress &progress) const
 {
     if (m_progress)
         m_progress(progress);
 }
 
-void TShredder::addFailure(const QByteArray &path, const QString &reason)
+void TShredder::addFailure(const QByteArray &path, ShredFailure::Kind kind, const QString &detail,
+                           const QString &leftAt)
 {
-    const QString shown = decoded(path);
-    if (!m_failures.isEmpty() && m_failures.last().path == shown) {
-        m_failures.last().reason += QStringLiteral("; ") + reason;
-        return;
+    m_failures.append({decoded(path), kind, detail, leftAt});
+}
+
+bool TShredder::passDrawsRandom(int pass) const
+{
+    switch (IntMethod) {
+    case smPseudorandom:
+        return true;
+    case smUSDOD_E:
+    case smUSDOD_ECE:
+        return pass == 3 || pass == 7;
+    case smGutmann:
+        return pass < 5 || pass > 31;
+    case smZero:
+    case smRCMP:
+        return false;
     }
-    m_failures.append({shown, reason});
+    return false;
 }
 
 void TShredder::PassData(int pass, char *block, qint64 size)
 {
-    auto fill = [&](unsigned char value) { std::memset(block, value, size_t(size)); };
-    auto random = [&] {
+    if (passDrawsRandom(pass)) {
         for (qint64 i = 0; i < size; ++i)
             block[i] = char(m_random.draw(256));
-    };
+        return;
+    }
+    const auto fill = [&](unsigned char value) { std::memset(block, value, size_t(size)); };
     switch (IntMethod) {
-    case smZero:
-        fill(0x00);
-        break;
-    case smPseudorandom:
-        random();
-        break;
     case smRCMP:
         if (pass == 1) {
             fill(0x00);
@@ -164,28 +174,22 @@ void TShredder::PassData(int pass, char *block, qint64 size)
         break;
     case smUSDOD_E:
     case smUSDOD_ECE:
-        if (pass == 1 || pass == 5)
-            fill(0x00);
-        else if (pass == 2 || pass == 6)
-            fill(0xFF);
-        else if (pass == 4)
-            fill(0x7F);
-        else
-            random();
+        fill(pass == 4 ? 0x7F : pass == 2 || pass == 6 ? 0xFF : 0x00);
         break;
-    case smGutmann:
-        if (pass < 5 || pass > 31) {
-            random();
-        } else {
-            const unsigned char *pattern = kGutmann[pass - 5];
-            for (qint64 i = 0; i < size; ++i)
-                block[i] = char(pattern[i % 3]);
-        }
+    case smGutmann: {
+        const unsigned char *pattern = kGutmann[pass - 5];
+        for (qint64 i = 0; i < size; ++i)
+            block[i] = char(pattern[i % 3]);
+        break;
+    }
+    case smZero:
+    case smPseudorandom:
+        fill(0x00);
         break;
     }
 }
 
-QByteArray TShredder::RandomLookalikeName(const pf::Fd &folder, const QByteArray &name)
+QByteArray TShredder::RandomLookalikeName(int folder, const QByteArray &name)
 {
     QByteArray drawn = name;
     for (int collisions = 0;;) {
@@ -198,7 +202,7 @@ QByteArray TShredder::RandomLookalikeName(const pf::Fd &folder, const QByteArray
             drawn[i] = char('A' + m_random.draw(26));
         }
         pf::NodeStat st;
-        if (!pf::statAt(folder.get(), drawn.constData(), st))
+        if (!pf::statAt(folder, drawn.constData(), st))
             return drawn;
         if (++collisions >= 5)
             return QByteArray();
@@ -217,53 +221,54 @@ QByteArray TShredder::longName(const QByteArray &dirPath, qint64 nameMax) const
     return QByteArray(int(length), 'a');
 }
 
-bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, QByteArray name)
+bool TShredder::renameAndRemoveAt(int dir, const QByteArray &dirPath, QByteArray name,
+                                  bool emptyFolder)
 {
-    const QByteArray original = shredJoin(dirPath, name);
+    const QByteArray original = name;
     const QByteArray lookalike = RandomLookalikeName(dir, name);
     if (!lookalike.isEmpty()
-        && pf::renameNoReplaceAt(dir.get(), name.constData(), lookalike.constData()))
+        && pf::renameNoReplaceAt(dir, name.constData(), lookalike.constData()))
         name = lookalike;
 
     QByteArray candidate = name;
     for (char c = 'a'; c <= 'z'; ++c) {
         pf::NodeStat st;
-        if (!pf::statAt(dir.get(), QByteArray(1, c).constData(), st)) {
+        if (!pf::statAt(dir, QByteArray(1, c).constData(), st)) {
             candidate = QByteArray(1, c);
             break;
         }
     }
     const QByteArray longOne = longName(dirPath, pf::filesystemFacts(dir).nameMax);
     QByteArray final = name;
-    if (pf::renameNoReplaceAt(dir.get(), name.constData(), longOne.constData()))
-        final = pf::renameNoReplaceAt(dir.get(), longOne.constData(), candidate.constData())
+    if (pf::renameNoReplaceAt(dir, name.constData(), longOne.constData()))
+        final = pf::renameNoReplaceAt(dir, longOne.constData(), candidate.constData())
                     ? candidate
                     : longOne;
 
     const auto leftAs = [&](const QString &why) {
-        QString reason = why;
-        if (final != original.mid(original.lastIndexOf('/') + 1))
-            reason += QStringLiteral(" (%1)").arg(decoded(shredJoin(dirPath, final)));
-        addFailure(original, reason);
+        addFailure(shredJoin(dirPath, original), ShredFailure::NotRemoved, why,
+                   final != original ? decoded(shredJoin(dirPath, final)) : QString());
     };
 
     pf::NodeStat finalStat;
-    if (!pf::statAt(dir.get(), final.constData(), finalStat))
+    if (!pf::statAt(dir, final.constData(), finalStat))
         return true;
     switch (finalStat.kind) {
     case pf::NodeKind::Folder: {
         bool emptied = true;
-        const pf::Fd sub(pf::openDirAt(dir.get(), final.constData()));
-        QList<pf::FolderEntry> entries;
-        if (sub.isValid())
-            pf::listFolder(sub, entries);
-        for (const pf::FolderEntry &e : std::as_const(entries))
-            emptied = renameAndRemoveAt(sub, shredJoin(dirPath, final), e.name) && emptied;
-        if (pf::removeFolderAt(dir.get(), final.constData()))
+        if (emptyFolder) {
+            const pf::Fd sub(pf::openDirAt(dir, final.constData()));
+            QList<pf::FolderEntry> entries;
+            if (sub.isValid())
+                pf::listFolder(sub, entries);
+            for (const pf::FolderEntry &e : std::as_const(entries))
+                emptied = renameAndRemoveAt(sub.get(), shredJoin(dirPath, final), e.name, true) && emptied;
+        }
+        if (pf::removeFolderAt(dir, final.constData()))
             return true;
         // A folder whose entries stayed is explained by them, unless it moved: then the
         // user must learn where to find them.
-        if (emptied || final != original.mid(original.lastIndexOf('/') + 1))
+        if (!emptyFolder || emptied || final != original)
             leftAs(pf::errorText());
         return false;
     }
@@ -285,175 +290,252 @@ bool TShredder::renameAndRemoveAt(const pf::Fd &dir, const QByteArray &dirPath, 
     case pf::NodeKind::Unknown:
         break;
     }
-    if (pf::removeFileAt(dir.get(), final.constData()))
+    if (pf::removeFileAt(dir, final.constData()))
         return true;
     leftAs(pf::errorText());
     return false;
 }
 
-TShredOutcome TShredder::overwriteAt(const pf::Fd &dir, const QByteArray &dirPath,
-                                     const QByteArray &name, bool silent, bool leaveFile)
+QList<QPair<qint64, qint64>> TShredder::rangesToOverwrite(const pf::Fd &fd, qint64 cluster) const
 {
-    const QByteArray path = shredJoin(dirPath, name);
-    const qint64 cluster = qMax<qint64>(1, pf::filesystemFacts(dir).blockSize);
-    const int passes = ShredMethodPasses(IntMethod, IntPasses);
-    TShredOutcome outcome = soDone;
-    QString reason;
+    pf::NodeStat info;
+    QList<QPair<qint64, qint64>> data;
+    if (!pf::statOf(fd.get(), info) || !info.isFile())
+        return data;
+    if (!pf::dataRanges(fd, info.size, data))
+        data = {{0, info.size}};
+    // Whole blocks: the slack after the end of the file is overwritten too, and a range that
+    // starts inside a block covers that block from its start.
+    QList<QPair<qint64, qint64>> blocks;
+    for (const auto &[start, end] : std::as_const(data)) {
+        const qint64 from = start / cluster * cluster;
+        const qint64 to = (end + cluster - 1) / cluster * cluster;
+        if (!blocks.isEmpty() && from <= blocks.last().second)
+            blocks.last().second = qMax(blocks.last().second, to);
+        else
+            blocks.append({from, to});
+    }
+    return blocks;
+}
 
-    pf::makeOwnerWritable(dir, name, pf::NodeKind::File);
-    bool direct = m_directIO;
-    pf::Fd fd = pf::openRegularForWrite(dir, name, &direct);
-    if (!fd.isValid()) {
-        outcome = soFailed;
-        reason = pf::errorText();
-    } else {
-        pf::NodeStat info;
-        // The passes cover the slack up to the end of the last block too.
-        const qint64 rounded = pf::statOf(fd.get(), info) && info.isFile()
-                                   ? (info.size + cluster - 1) / cluster * cluster
-                                   : 0;
-        const qint64 blockSize = qMax(1, IntFileBufferSize);
-        AlignedBuffer block = alignedBuffer(blockSize);
-        ++m_filesOverwritten;
-        for (int pass = 1; pass <= passes && outcome == soDone; ++pass) {
-            ShredProgress progress;
-            progress.caption = SubstituteParams(
-                QStringLiteral("Destruction (%1 passe %2/%3) %4"),
-                {ShredMethodTitle(IntMethod), QString::number(pass), QString::number(passes),
-                 decoded(path)});
-            progress.maximum = rounded;
-            progress.newFile = pass == 1;
-            if (!silent)
-                report(progress);
-            if (isCancelled()) {
-                outcome = soUserCancel;
-                break;
-            }
-            PassData(pass, block.get(), blockSize);
-            qint64 offset = 0;
-            while (offset < rounded) {
+TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const QByteArray &path,
+                                            qint64 cluster, bool silent)
+{
+    const int passes = ShredMethodPasses(IntMethod, IntPasses);
+    const QList<QPair<qint64, qint64>> ranges = rangesToOverwrite(fd, cluster);
+    qint64 total = 0;
+    for (const auto &range : ranges)
+        total += range.second - range.first;
+    const qint64 blockSize = qMax(1, IntFileBufferSize);
+    // Every write starts at the block's first byte, so a pass of a fixed pattern needs only
+    // as much of it as the longest range; pseudorandom passes draw the whole block (the
+    // generator's sequence is the method's).
+    qint64 longest = 0;
+    for (const auto &range : ranges)
+        longest = qMax(longest, range.second - range.first);
+    char *block = passBlock(blockSize);
+    PassState state;
+    for (state.pass = 1; state.pass <= passes; ++state.pass) {
+        ShredProgress progress;
+        progress.caption = SubstituteParams(
+            QStringLiteral("Destruction (%1 passe %2/%3) %4"),
+            {ShredMethodTitle(IntMethod), QString::number(state.pass), QString::number(passes),
+             decoded(path)});
+        progress.maximum = total;
+        progress.newFile = state.pass == 1;
+        if (!silent)
+            report(progress);
+        progress.newFile = false;
+        if (isCancelled())
+            state.outcome = soUserCancel;
+        else
+            PassData(state.pass, block,
+                     passDrawsRandom(state.pass) ? blockSize : qMin(blockSize, longest));
+        for (const auto &[start, end] : ranges) {
+            for (qint64 offset = start; offset < end && state.outcome == soDone;) {
                 if (isCancelled()) {
-                    outcome = soUserCancel;
+                    state.outcome = soUserCancel;
                     break;
                 }
-                const qint64 chunk = qMin(blockSize, rounded - offset);
-                qint64 written = pf::writeAt(fd, block.get(), chunk, offset);
+                const qint64 chunk = qMin(blockSize, end - offset);
+                qint64 written = pf::writeAt(fd, block, chunk, offset);
                 if (written < 0 && direct && pf::lastError() == EINVAL) {
                     // An unaligned tail: go on through the page cache.
                     direct = false;
                     pf::clearDirect(fd);
-                    written = pf::writeAt(fd, block.get(), chunk, offset);
+                    written = pf::writeAt(fd, block, chunk, offset);
                 }
                 if (written < chunk) {
-                    outcome = soFailed;
-                    reason = written < 0 ? pf::errorText() : pf::errorText(ENOSPC);
+                    state.outcome = soFailed;
+                    m_writeError = pf::errorText();
                     break;
                 }
                 offset += written;
                 m_bytesWritten += written;
-                if (!silent) {
-                    progress.newFile = false;
-                    progress.position = offset;
+                progress.position += written;
+                if (!silent)
                     report(progress);
-                }
             }
-            if (outcome == soFailed)
-                break;
-            // Each pass is on the disk before the next begins.
-            if (!pf::syncData(fd) && outcome == soDone) {
-                outcome = soFailed;
-                reason = pf::errorText();
-            }
-            if (outcome == soDone && m_passHook)
-                m_passHook(decoded(path), pass);
         }
+        if (state.outcome != soDone) {
+            state.percent = total > 0 ? int(progress.position * 100 / total) : 0;
+            state.wroteAny = state.pass > 1 || progress.position > 0;
+            return state;
+        }
+        // Each pass is on the disk before the next begins (a pass over no data has nothing
+        // to wait for).
+        if (total > 0 && !pf::syncData(fd)) {
+            state.outcome = soFailed;
+            m_writeError = pf::errorText();
+            return state;
+        }
+        if (m_passHook)
+            m_passHook(decoded(path), state.pass);
+    }
+    state.pass = passes;
+    return state;
+}
+
+TShredOutcome TShredder::overwriteAt(int dir, const QByteArray &dirPath, const QByteArray &name,
+                                     bool silent, bool leaveFile)
+{
+    const QByteArray path = shredJoin(dirPath, name);
+    const qint64 cluster = qMax<qint64>(1, pf::filesystemFacts(dir).blockSize);
+    PassState state;
+    pf::makeOwnerWritable(dir, name, pf::NodeKind::File);
+    bool direct = m_directIO;
+    pf::Fd fd = pf::openRegularForWrite(dir, name, &direct);
+    if (!fd.isValid()) {
+        state.outcome = soFailed;
+        m_writeError = pf::errorText();
+    } else {
+        ++m_filesOverwritten;
+        state = writePasses(fd, direct, path, cluster, silent);
         fd.reset();
     }
-    if (outcome == soFailed)
-        addFailure(path, QStringLiteral("not overwritten: %1").arg(reason));
-    if (!leaveFile)
-        renameAndRemoveAt(dir, dirPath, name);
-    FLastIntShredResult = outcome;
-    return outcome;
+    FLastIntShredResult = state.outcome;
+    if (leaveFile)
+        return state.outcome;
+    switch (state.outcome) {
+    case soFailed:
+        // Deleting it now would leave its data on the disk with nothing to show for it.
+        addFailure(path, ShredFailure::NotOverwritten, m_writeError);
+        break;
+    case soUserCancel:
+        if (!state.wroteAny) {   // stopped before its first byte: left as it was
+            addFailure(path, ShredFailure::Untouched);
+            break;
+        }
+        m_stop = {decoded(path), state.pass, ShredMethodPasses(IntMethod, IntPasses),
+                  state.percent, false};
+        m_stop.removed = renameAndRemoveAt(dir, dirPath, name, true);
+        break;
+    case soDone:
+        renameAndRemoveAt(dir, dirPath, name, true);
+        break;
+    }
+    return state.outcome;
 }
 
-void TShredder::destroyAt(const pf::Fd &dir, const QByteArray &dirPath, const QByteArray &name,
-                          bool silent)
+// The walk of a shredded tree: each file is overwritten and removed as it is met, each folder
+// renamed and removed as soon as its walk is over, provided nothing was kept in it. Whatever
+// is mounted in the tree (a folder, or a file bind-mounted on one) is not part of it.
+class TShredder::TreeShredder : public pf::TreeVisitor
+{
+public:
+    TreeShredder(TShredder &shredder, bool silent) : m_shredder(shredder), m_silent(silent) {}
+
+    bool entry(const pf::WalkEntry &e) override
+    {
+        if (e.kind == pf::NodeKind::Folder) {
+            pf::makeOwnerWritable(e.dir(), e.name, e.kind);   // to list and empty it
+            return true;
+        }
+        if (pf::isMountRootIn(e.folder, e.name))
+            m_shredder.addFailure(e.path(), ShredFailure::MountRoot);
+        else
+            m_shredder.destroyEntry(e.dir(), e.folder.path(), e.name, e.kind, m_silent);
+        return false;
+    }
+    void folderDone(const pf::FolderChain &parent, const char *name) override
+    {
+        m_shredder.removeFolderIfEmpty(parent.fd(), parent.path(), name);
+    }
+    void failed(const QByteArray &path, int error) override
+    {
+        m_shredder.addFailure(path, ShredFailure::NotRead, pf::errorText(error));
+    }
+    void mountSkipped(const pf::WalkEntry &e) override
+    {
+        m_shredder.addFailure(e.path(), ShredFailure::MountRoot);
+    }
+
+private:
+    TShredder &m_shredder;
+    const bool m_silent;
+};
+
+void TShredder::destroyEntry(int dir, const QByteArray &dirPath, const QByteArray &name,
+                             pf::NodeKind kind, bool silent)
+{
+    if (kind == pf::NodeKind::File)
+        overwriteAt(dir, dirPath, name, silent, false);
+    else
+        renameAndRemoveAt(dir, dirPath, name, true);   // a link, a pipe...: never opened
+}
+
+bool TShredder::removeFolderIfEmpty(int parent, const QByteArray &parentPath,
+                                    const QByteArray &name)
+{
+    // A folder that still holds anything (a file that could not be overwritten, a mount
+    // point, a folder that could not be read) keeps its name, so that what is left is found
+    // where the user left it.
+    const QByteArray path = shredJoin(parentPath, name);
+    pf::Fd folder(pf::openDirAt(parent, name.constData()));
+    if (!folder.isValid()) {
+        if (pf::lastError() != ENOENT)
+            addFailure(path, ShredFailure::NotRemoved, pf::errorText());
+        return false;
+    }
+    QList<pf::FolderEntry> entries;
+    if (!pf::listFolder(folder.get(), entries) || !entries.isEmpty()) {
+        addFailure(path, ShredFailure::NotEmpty);
+        return false;
+    }
+    folder.reset();
+    return renameAndRemoveAt(parent, parentPath, name, false);
+}
+
+void TShredder::shredTree(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent)
+{
+    const QByteArray path = shredJoin(dirPath, name);
+    pf::makeOwnerWritable(dir, name, pf::NodeKind::Folder);
+    TreeShredder visitor(*this, silent);
+    pf::WalkOptions options;
+    options.mounts = pf::MountPolicy::Skip;
+    options.cancel = m_cancel;
+    options.shownRoot = path;
+    if (!pf::walkTree(dir, name, visitor, options)) {
+        addFailure(path, ShredFailure::NotRead, pf::errorText());
+        return;
+    }
+    // A cancelled tree keeps what was not overwritten: removing it now would delete files
+    // without overwriting them.
+    if (isCancelled())
+        addFailure(path, ShredFailure::PartlyShredded);
+    else
+        removeFolderIfEmpty(dir, dirPath, name);
+}
+
+void TShredder::destroyAt(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent)
 {
     pf::NodeStat st;
-    if (!pf::statAt(dir.get(), name.constData(), st))
+    if (!pf::statAt(dir, name.constData(), st))
         return;
-    const pf::NodeKind type = st.kind;
-    const QByteArray path = shredJoin(dirPath, name);
-    switch (type) {
-    case pf::NodeKind::Folder: {
-        pf::makeOwnerWritable(dir, name, type);
-        const pf::Fd folder(pf::openDirAt(dir.get(), name.constData()));
-        if (!folder.isValid()) {
-            addFailure(path, pf::errorText());
-            return;
-        }
-        shredFilesBelow(folder, path, silent);
-        // A cancelled tree keeps what was not overwritten: removing it now would delete
-        // files without overwriting them.
-        if (!isCancelled())
-            removeFoldersBelow(dir, dirPath, name);
-        return;
-    }
-    case pf::NodeKind::File:
-        overwriteAt(dir, dirPath, name, silent, false);
-        return;
-    case pf::NodeKind::Link:
-    case pf::NodeKind::Socket:
-    case pf::NodeKind::Other:
-    case pf::NodeKind::Unknown:
-        renameAndRemoveAt(dir, dirPath, name);
-        return;
-    }
-}
-
-void TShredder::shredFilesBelow(const pf::Fd &folder, const QByteArray &path, bool silent)
-{
-    QList<pf::FolderEntry> entries;
-    if (!pf::listFolder(folder, entries))
-        addFailure(path, pf::errorText());
-    // The folder's own files first, then those of each subfolder (pre-order).
-    for (const pf::FolderEntry &e : std::as_const(entries)) {
-        if (isCancelled())
-            return;
-        if (e.type != pf::NodeKind::Folder)
-            destroyAt(folder, path, e.name, silent);
-    }
-    for (const pf::FolderEntry &e : std::as_const(entries)) {
-        if (isCancelled())
-            return;
-        if (e.type != pf::NodeKind::Folder)
-            continue;
-        pf::makeOwnerWritable(folder, e.name, e.type);
-        const pf::Fd sub(pf::openDirAt(folder.get(), e.name.constData()));
-        if (!sub.isValid()) {
-            addFailure(shredJoin(path, e.name), pf::errorText());
-            continue;
-        }
-        shredFilesBelow(sub, shredJoin(path, e.name), silent);
-    }
-}
-
-void TShredder::removeFoldersBelow(const pf::Fd &parent, const QByteArray &parentPath,
-                                   const QByteArray &name)
-{
-    // Deepest first, the starting folder last.
-    const QByteArray path = shredJoin(parentPath, name);
-    const pf::Fd folder(pf::openDirAt(parent.get(), name.constData()));
-    if (folder.isValid()) {
-        QList<pf::FolderEntry> entries;
-        pf::listFolder(folder, entries);
-        for (const pf::FolderEntry &e : std::as_const(entries)) {
-            if (e.type == pf::NodeKind::Folder)
-                removeFoldersBelow(folder, path, e.name);
-        }
-    }
-    renameAndRemoveAt(parent, parentPath, name);
+    if (st.isFolder())
+        shredTree(dir, dirPath, name, silent);
+    else
+        destroyEntry(dir, dirPath, name, st.kind, silent);
 }
 
 void TShredder::DestroyFileOrDir(const QString &itemname, bool silent)
@@ -470,10 +552,10 @@ void TShredder::DestroyFileOrDir(const QByteArray &itemname, bool silent)
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid()) {
         if (pf::lastError() != ENOENT)
-            addFailure(itemname, pf::errorText());
+            addFailure(itemname, ShredFailure::NotRead, pf::errorText());
         return;
     }
-    destroyAt(dir, folder, name, silent);
+    destroyAt(dir.get(), folder, name, silent);
 }
 
 TShredOutcome TShredder::OverwriteFilePasses(const QString &filename, bool silent, bool leaveFile)
@@ -485,7 +567,7 @@ TShredOutcome TShredder::OverwriteFilePasses(const QString &filename, bool silen
         FLastIntShredResult = soFailed;
         return soFailed;
     }
-    return overwriteAt(dir, folder, name, silent, leaveFile);
+    return overwriteAt(dir.get(), folder, name, silent, leaveFile);
 }
 
 bool TShredder::RenameAndRemove(const QString &path)
@@ -495,7 +577,7 @@ bool TShredder::RenameAndRemove(const QString &path)
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid() || !isWalkableName(name))
         return false;
-    return renameAndRemoveAt(dir, folder, name);
+    return renameAndRemoveAt(dir.get(), folder, name, true);
 }
 
 void TShredder::ShredFolderTree(const QString &folder, bool silent)
@@ -507,5 +589,5 @@ void TShredder::ShredFolderTree(const QString &folder, bool silent)
     if (!dir.isValid() || !isWalkableName(name)
         || !pf::statAt(dir.get(), name.constData(), st) || !st.isFolder())
         return;
-    destroyAt(dir, parent, name, silent);
+    shredTree(dir.get(), parent, name, silent);
 }

@@ -18,7 +18,9 @@
 // - no rename ever replaces an existing entry;
 // - everything is reached through folder descriptors, so names are bytes and a tree deeper
 //   than the system's path limit is shredded too.
-// Files that could not be overwritten or removed are listed in failures().
+// - nothing mounted inside a tree (another filesystem, a bind mount) is entered or changed;
+// - a file whose passes failed is never deleted: its data would stay on the disk unseen.
+// What could not be shredded, and why, is listed in failures().
 #include "FileAt.h"
 
 #include <QDateTime>
@@ -26,7 +28,9 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 enum TShredMethod : int { smZero, smPseudorandom, smRCMP, smUSDOD_E, smUSDOD_ECE, smGutmann };
 
@@ -67,10 +71,38 @@ struct ShredProgress
     bool newFile = false;  // the first report of a file
 };
 
+// Something the engine left as it was, and why; the commands turn the kind into a text of the
+// language file.
 struct ShredFailure
 {
+    enum Kind : qint8 {
+        NotOverwritten,   // a file whose passes failed: kept under its own name
+        NotRemoved,       // overwritten (or a link, a pipe...), but its removal failed
+        NotRead,          // a folder that could not be opened or listed: its content is intact
+        MountRoot,        // another filesystem or a bind mount inside a tree: never entered
+        NotEmpty,         // a folder kept because something below it was kept
+        PartlyShredded,   // a tree whose shred was cancelled: what is left of it is intact
+        Untouched,        // an item a cancel left as it was
+        WipeNoVolume,     // the wipe found no volume for the path
+        WipeNoPlace,      // the wipe could not make its work folder
+        WipeBusy,         // another wipe of the same volume is running
+        WipeWrite         // a write of the wipe failed for another reason than a full volume
+    };
     QString path;
-    QString reason;
+    Kind kind = NotRemoved;
+    QString detail;   // the system's reason ("Permission denied"), when there is one
+    QString leftAt;   // where the item now lies, when a rename moved it before the failure
+};
+
+// The file whose passes a cancel stopped (empty path: none was).
+struct ShredStop
+{
+    QString path;
+    int pass = 0;        // the pass that was stopped, from 1
+    int passes = 0;
+    int percent = 0;     // how far that pass had gone
+    bool removed = false;
+    bool isEmpty() const { return path.isEmpty(); }
 };
 
 class TShredder
@@ -90,9 +122,12 @@ public:
     void DestroyFileOrDir(const QString &itemname, bool silent = false);
     void DestroyFileOrDir(const QByteArray &itemname, bool silent = false);
 
-    // Overwrites one regular file with every pass of the method (its size rounded up to the
-    // volume's block size); then, unless leaveFile, renames, empties and deletes it whatever
-    // the outcome.
+    // Overwrites the data of one regular file with every pass of the method, in whole blocks
+    // of the volume (the slack after its end too; a sparse file's holes are left alone).
+    // Then, unless leaveFile: a file whose passes all ran is renamed, emptied and deleted; one
+    // whose passes failed stays under its own name and is reported; one whose passes a cancel
+    // stopped is deleted and named in stoppedFile(), or left as it was when not a byte of it
+    // had been written.
     TShredOutcome OverwriteFilePasses(const QString &filename, bool silent, bool leaveFile);
     // Gives 'path' a lookalike, a long and a one-letter name, empties it (a folder: its
     // entries, the same way) and removes it. Reports nothing; false when something is left.
@@ -100,14 +135,19 @@ public:
     void ShredFolderTree(const QString &folder, bool silent);
     // Fills 'size' bytes at 'block' with the data of pass 'pass' (from 1).
     void PassData(int pass, char *block, qint64 size);
+    // Whether that data comes from the pseudorandom generator (else it is a fixed pattern).
+    bool passDrawsRandom(int pass) const;
     // A name as long as 'name' (bytes) of random capitals keeping its last point; empty when
     // five drawn names in a row exist in 'folder'.
-    QByteArray RandomLookalikeName(const rv::platform::Fd &folder, const QByteArray &name);
+    QByteArray RandomLookalikeName(int folder, const QByteArray &name);
 
     // Wipes the free space of the volume holding 'path': filler files in a work folder
     // "~STUfree<n>.tmp" at the volume's root (in 'path' itself when the root cannot be
     // written and 'path' is on the same volume), each overwritten with the method's passes,
     // then all removed. Filler folders left by an interrupted wipe there are removed first.
+    // The volume is filled until it is full; with the right to it (root), the part kept for
+    // the administrator too, else wipeReservedLeft() tells its size. Refused (soFailed) while
+    // another wipe of the volume runs. A failed outcome leaves its reason in failures().
     TShredOutcome OverwriteDriveFreeSpace(const QString &path, bool silent = false);
 
     // Progress, cancel and what tests watch.
@@ -129,28 +169,73 @@ public:
     // Direct I/O (page cache bypassed) where the filesystem allows it; on by default.
     void setDirectIO(bool on) { m_directIO = on; }
 
+    // What was left as it was, in the order met; the wipe's reason for a failed outcome too.
     const QList<ShredFailure> &failures() const { return m_failures; }
+    // The file whose passes a cancel stopped, and what became of it.
+    const ShredStop &stoppedFile() const { return m_stop; }
     qint64 bytesWritten() const { return m_bytesWritten; }
     int filesOverwritten() const { return m_filesOverwritten; }
     int fillerFiles() const { return m_fillerFiles; }
     // The work folder of the last wipe (full path), for messages and tests.
     QString lastWipeFolder() const { return m_wipeFolder; }
+    // The free bytes of the volume when the last wipe's filling ended (-1: it did not end).
+    qint64 wipeFreeLeft() const { return m_freeLeft; }
+    // The part of them kept for the administrator, which this process could not write: its
+    // old data is still there.
+    qint64 wipeReservedLeft() const { return m_reservedLeft; }
 
 private:
     using Fd = rv::platform::Fd;
-    TShredOutcome overwriteAt(const Fd &dir, const QByteArray &dirPath, const QByteArray &name,
+    struct PassState
+    {
+        TShredOutcome outcome = soDone;
+        int pass = 0;           // the pass that ended the passes (the last one when all ran)
+        int percent = 0;        // how far it went, for a stopped pass
+        bool wroteAny = false;  // whether a stopped file had any byte overwritten
+    };
+    struct FillerState
+    {
+        TShredOutcome outcome = soDone;
+        qint64 written = 0;
+        bool full = false;      // the volume took no more
+    };
+
+    class TreeShredder;
+    TShredOutcome overwriteAt(int dir, const QByteArray &dirPath, const QByteArray &name,
                               bool silent, bool leaveFile);
-    bool renameAndRemoveAt(const Fd &dir, const QByteArray &dirPath, QByteArray name);
-    void destroyAt(const Fd &dir, const QByteArray &dirPath, const QByteArray &name, bool silent);
-    void shredFilesBelow(const Fd &folder, const QByteArray &path, bool silent);
-    void removeFoldersBelow(const Fd &parent, const QByteArray &parentPath,
-                            const QByteArray &name);
-    TShredOutcome createFillerFile(const Fd &dir, const QByteArray &name, qint64 size,
-                                   const char *zeros, qint64 blockSize);
+    // The byte ranges the passes cover: the file's data, in whole blocks of 'cluster' bytes.
+    QList<QPair<qint64, qint64>> rangesToOverwrite(const Fd &fd, qint64 cluster) const;
+    PassState writePasses(const Fd &fd, bool direct, const QByteArray &path, qint64 cluster,
+                          bool silent);
+    // With 'emptyFolder', a folder's entries are renamed and removed first (none of them is
+    // overwritten); without, a folder that is not empty stays and is reported.
+    bool renameAndRemoveAt(int dir, const QByteArray &dirPath, QByteArray name, bool emptyFolder);
+    void destroyAt(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent);
+    // Shreds an entry that is no folder: a file is overwritten, anything else only removed.
+    void destroyEntry(int dir, const QByteArray &dirPath, const QByteArray &name,
+                      rv::platform::NodeKind kind, bool silent);
+    // Walks the folder 'name' of 'dir' at any depth, with a bounded number of open folders.
+    void shredTree(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent);
+    // Renames and removes the folder 'name' of 'parent' when it is empty; else reports it.
+    bool removeFolderIfEmpty(int parent, const QByteArray &parentPath, const QByteArray &name);
+
+    bool chooseWipePlace(const QString &path, const Fd &root, const QByteArray &rootPath,
+                         Fd &place, QByteArray &placePath);
+    TShredOutcome fillFreeSpace(const Fd &work, const QByteArray &workPath,
+                                ShredProgress &progress, bool silent);
+    FillerState createFillerFile(const Fd &dir, const QByteArray &name, qint64 size,
+                                 const char *zeros, qint64 blockSize);
+    // Removes the fillers, then the work folder; false (and reported) when something stays.
+    bool removeWorkFolder(const Fd &place, const QByteArray &placePath, const QByteArray &name);
     void removeLeftoverWipeFolders(const Fd &dir, const QByteArray &dirPath);
+    TShredOutcome wipeFailed(const QString &where, ShredFailure::Kind kind, const QString &detail);
+
+    // The overwrite block of 'size' bytes, aligned for direct I/O, kept from file to file.
+    char *passBlock(qint64 size);
     QByteArray longName(const QByteArray &dirPath, qint64 nameMax) const;
     void report(const ShredProgress &progress) const;
-    void addFailure(const QByteArray &path, const QString &reason);
+    void addFailure(const QByteArray &path, ShredFailure::Kind kind,
+                    const QString &detail = QString(), const QString &leftAt = QString());
 
     ShredRandom m_random;
     std::function<QDateTime()> m_clock;
@@ -159,11 +244,21 @@ private:
     const std::atomic<bool> *m_cancel = nullptr;
     std::function<void(const ShredProgress &)> m_progress;
     std::function<void(const QString &, int)> m_passHook;
+    struct FreeDeleter
+    {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::unique_ptr<char, FreeDeleter> m_block;
+    qint64 m_blockSize = 0;
     QList<ShredFailure> m_failures;
+    ShredStop m_stop;
+    QString m_writeError;   // the reason of the last failed open or write
     qint64 m_bytesWritten = 0;
     int m_filesOverwritten = 0;
     int m_fillerFiles = 0;
     QString m_wipeFolder;
+    qint64 m_freeLeft = -1;
+    qint64 m_reservedLeft = 0;
 };
 
 // Joins a folder path and a name with one "/".

@@ -34,6 +34,11 @@ private slots:
     void wipeRefusals();
     void wipeConfirmationNamesItsMethod();
     void namesThatShowAlikeAreShreddedByTheirBytes();
+    void endMessage_data();
+    void endMessage();
+    void cancelledSelectionIsLeftUntouched();
+    void wipeMessage_data();
+    void wipeMessage();
 
 private:
     ShredCommandHost host(const QStringList &paths);
@@ -200,8 +205,8 @@ void tst_ShredCommands::failuresAreListed()
     QProcess::execute("chattr", {"-i", dir.filePath("locked")});
     QVERIFY(!QFile::exists(dir.filePath("other")));   // the rest is shredded all the same
     QCOMPARE(m_told.size(), 1);
-    QVERIFY(m_told.first().startsWith("Ces éléments n'ont pas pu être écrasés ou supprimés :"));
-    QVERIFY(m_told.first().contains(dir.filePath("locked")));
+    QVERIFY(m_told.first().startsWith("Ces éléments n'ont pas pu être écrasés ou supprimés\u00a0:"));
+    QVERIFY(m_told.first().contains(dir.filePath("locked") + " — écrasement impossible ("));
 }
 
 void tst_ShredCommands::wipeRefusals_data()
@@ -254,11 +259,113 @@ void tst_ShredCommands::namesThatShowAlikeAreShreddedByTheirBytes()
         items.append({QFile::decodeName(path), false, path});
     }
     QCOMPARE(items[0].path, items[1].path);
-    const QList<ShredFailure> failures = ShredSelection(0, 0, items, 0, nullptr);
-    QVERIFY(failures.isEmpty());
+    const ShredResult result = ShredSelection(0, 0, items, 0, nullptr);
+    QVERIFY(result.failures.isEmpty());
     for (const ShredSelectionItem &item : items)
         QVERIFY(::access(item.nativePath.constData(), F_OK) != 0);
     QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void tst_ShredCommands::endMessage_data()
+{
+    QTest::addColumn<ShredResult>("result");
+    QTest::addColumn<QString>("message");
+    const QString cancelled = "Broyage abandonné par l'utilisateur.\n\n";
+    ShredResult firstPass;
+    firstPass.stopped = {"/d/big", 1, 3, 42, true};
+    firstPass.failures = {{"/d/t", ShredFailure::PartlyShredded, {}, {}},
+                          {"/d/a", ShredFailure::Untouched, {}, {}}};
+    QTest::newRow("stopped in the first pass")
+        << firstPass
+        << cancelled + "Écrasement de /d/big arrêté à la passe 1/3 (42\u00a0%).\n"
+               "Le fichier a été supprimé\u00a0; une partie de son contenu n'a jamais été écrasée.\n\n"
+               "Éléments laissés intacts\u00a0:\n"
+               "/d/t — broyage interrompu\u00a0: le reste de son contenu est intact\n/d/a";
+    ShredResult laterPass;
+    laterPass.stopped = {"/d/big", 3, 3, 10, true};
+    QTest::newRow("stopped after a whole pass")
+        << laterPass
+        << cancelled + "Écrasement de /d/big arrêté à la passe 3/3 (10\u00a0%).\n"
+               "Le fichier a été supprimé\u00a0; tout son contenu avait été écrasé au moins une fois.";
+    ShredResult failed;
+    failed.failures = {{"/d/f", ShredFailure::NotOverwritten, "Input/output error", {}},
+                       {"/d/m", ShredFailure::MountRoot, {}, {}},
+                       {"/d/g", ShredFailure::NotRemoved, "Permission denied", "/d/a"},
+                       {"/d", ShredFailure::NotEmpty, {}, {}}};
+    QTest::newRow("not shredded, with reasons")
+        << failed
+        << "Ces éléments n'ont pas pu être écrasés ou supprimés\u00a0:\n\n"
+           "/d/f — écrasement impossible (Input/output error)\u00a0; le fichier est conservé sous son nom\n"
+           "/d/m — un autre volume y est monté\u00a0: non broyé\n"
+           "/d/g — suppression impossible (Permission denied)\u00a0; il se trouve maintenant sous /d/a\n"
+           "/d — conservé\u00a0: il contient des éléments non broyés";
+    QTest::newRow("all went well") << ShredResult() << QString();
+}
+
+void tst_ShredCommands::endMessage()
+{
+    QFETCH(ShredResult, result);
+    QFETCH(QString, message);
+    QCOMPARE(ShredEndMessage(result), message);
+}
+
+// Cancelled before the first byte of the first item: that item and every later one are left
+// as they were, and listed so.
+void tst_ShredCommands::cancelledSelectionIsLeftUntouched()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"c:5000", "b/inner:10", "a:10"});
+    const QList<QByteArray> paths = {QFile::encodeName(dir.filePath("c")),
+                                     QFile::encodeName(dir.filePath("b")),
+                                     QFile::encodeName(dir.filePath("a"))};
+    std::atomic<bool> cancel{false};
+    ShredWorker worker(ShredWorker::Kind::Shred, paths, smZero, cancel);
+    QObject::connect(&worker, &ShredWorker::progress, [&cancel] { cancel = true; });
+    ShredResult result;
+    QObject::connect(&worker, &ShredWorker::finished, [&result](const ShredResult &r) { result = r; });
+    worker.run();
+    QVERIFY(result.stopped.isEmpty());
+    QStringList untouched;
+    for (const ShredFailure &f : std::as_const(result.failures)) {
+        QCOMPARE(f.kind, ShredFailure::Untouched);
+        untouched << f.path;
+    }
+    QCOMPARE(untouched, (QStringList{dir.filePath("c"), dir.filePath("b"), dir.filePath("a")}));
+    QCOMPARE(readAll(dir.filePath("c")), QByteArray(5000, 'x'));
+    QCOMPARE(readAll(dir.filePath("b/inner")), QByteArray(10, 'x'));
+    QVERIFY(ShredEndMessage(result).endsWith("Éléments laissés intacts\u00a0:\n" + untouched.join('\n')));
+}
+
+void tst_ShredCommands::wipeMessage_data()
+{
+    QTest::addColumn<ShredResult>("result");
+    QTest::addColumn<QString>("message");
+    ShredResult busy;
+    busy.outcome = soFailed;
+    busy.failures = {{"/mnt/usb", ShredFailure::WipeBusy, {}, {}}};
+    QTest::newRow("another wipe runs")
+        << busy << "Une erreur s'est produite pendant l'opération.\n\n"
+                   "Un effacement de l'espace libre de /mnt/usb est déjà en cours.";
+    ShredResult quota;
+    quota.outcome = soFailed;
+    quota.failures = {{"/home", ShredFailure::WipeWrite, "Disk quota exceeded", {}}};
+    QTest::newRow("write error")
+        << quota << "Une erreur s'est produite pendant l'opération.\n\n"
+                    "Écriture impossible sur /home (Disk quota exceeded).";
+    ShredResult reserved;
+    reserved.reservedLeft = 5 << 20;
+    QTest::newRow("reserved part not reached")
+        << reserved << "L'opération s'est terminée avec succès.\n\n"
+                       "L'espace réservé à l'administrateur (" + FormatSize(5 << 20)
+                           + ") n'a pas pu être écrasé\u00a0: seul un administrateur peut l'atteindre.";
+    QTest::newRow("done") << ShredResult() << "L'opération s'est terminée avec succès.";
+}
+
+void tst_ShredCommands::wipeMessage()
+{
+    QFETCH(ShredResult, result);
+    QFETCH(QString, message);
+    QCOMPARE(WipeEndMessage(result), message);
 }
 
 RV_TEST_MAIN(tst_ShredCommands)

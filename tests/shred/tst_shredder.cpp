@@ -1,3 +1,5 @@
+#include "../platform/DeepTree.h"
+#include "MountedTree.h"
 #include "ShredTestUtil.h"
 #include "Shredder.h"
 #include "TestEnv.h"
@@ -45,6 +47,33 @@ QStringList entriesOf(const QString &path)
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// "kind path" for each failure, sorted: what a shred left and why, in one comparable list.
+QStringList failureList(const TShredder &shredder, const QString &base)
+{
+    QStringList out;
+    for (const ShredFailure &f : shredder.failures())
+        out << QString::number(int(f.kind)) + ' ' + f.path.mid(base.size() + 1);
+    out.sort();
+    return out;
+}
+
+QString row(ShredFailure::Kind kind, const QString &path)
+{
+    return QString::number(int(kind)) + ' ' + path;
+}
+
+// A file of 'size' bytes holding 'x' only in the ranges given, holes elsewhere.
+void makeSparse(const QString &path, qint64 size, const QList<QPair<qint64, qint64>> &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(size));
+    for (const auto &[start, length] : data) {
+        QVERIFY(f.seek(start));
+        QCOMPARE(f.write(QByteArray(int(length), 'x')), length);
+    }
+}
+
 } // namespace
 
 class tst_Shredder : public QObject
@@ -67,8 +96,13 @@ private slots:
     void linkIsRemovedNotFollowed();
     void pipeIsRemovedWithoutOpening();
     void nonUtf8AndDeepTree();
+    void treeDeeperThanTheDescriptorLimit();
     void missingItemIsLeftAlone();
     void failureIsListed();
+    void failedPassesKeepTheFile();
+    void sparseFileKeepsItsHoles();
+    void mountsInsideTreeAreLeftAlone();
+    void cancelStopsOneFileAndLeavesTheRest();
 };
 
 // For every method, what each pass leaves on the disk, read back through the pass hook.
@@ -205,7 +239,7 @@ void tst_Shredder::lookalikeNames()
     QTemporaryDir dir;
     const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, (QFile::encodeName(dir.path())).constData()));
     TShredder shredder;
-    const QByteArray drawn = shredder.RandomLookalikeName(fd, name);
+    const QByteArray drawn = shredder.RandomLookalikeName(fd.get(), name);
     QCOMPARE(drawn.size(), shape.size());
     for (int i = 0; i < shape.size(); ++i) {
         if (shape[i] == '.')
@@ -225,7 +259,7 @@ void tst_Shredder::fiveCollisionsGiveUp()
     QList<QByteArray> draws;
     for (int i = 0; i < 5; ++i) {
         QFile(dir.filePath("gone.x")).open(QIODevice::WriteOnly);
-        const QByteArray name = probe.RandomLookalikeName(fd, "gone.x");
+        const QByteArray name = probe.RandomLookalikeName(fd.get(), "gone.x");
         QVERIFY(!name.isEmpty());
         QVERIFY(QFile::rename(dir.filePath("gone.x"), dir.path() + '/' + QString::fromLatin1(name)));
         draws << name;   // now taken, in the order a seed of 777 draws them
@@ -236,10 +270,10 @@ void tst_Shredder::fiveCollisionsGiveUp()
         QFile(dir.path() + '/' + QString::fromLatin1(draws[taken])).open(QIODevice::WriteOnly);
     TShredder shredder;
     shredder.random().setSeed(777);
-    QCOMPARE(shredder.RandomLookalikeName(fd, "gone.x"), draws[4]);
+    QCOMPARE(shredder.RandomLookalikeName(fd.get(), "gone.x"), draws[4]);
     QFile(dir.path() + '/' + QString::fromLatin1(draws[4])).open(QIODevice::WriteOnly);
     shredder.random().setSeed(777);
-    QCOMPARE(shredder.RandomLookalikeName(fd, "gone.x"), QByteArray());
+    QCOMPARE(shredder.RandomLookalikeName(fd.get(), "gone.x"), QByteArray());
 }
 
 void tst_Shredder::allSingleLettersTaken()
@@ -290,6 +324,12 @@ void tst_Shredder::cancelDuringSecondPass()
     QCOMPARE(shredder.FLastIntShredResult, soUserCancel);
     QVERIFY(!QFile::exists(dir.filePath("f")));   // partly overwritten, still removed
     QVERIFY(shredder.failures().isEmpty());
+    const ShredStop &stop = shredder.stoppedFile();
+    QCOMPARE(stop.path, dir.filePath("f"));
+    QCOMPARE(stop.pass, 2);
+    QCOMPARE(stop.passes, 3);
+    QVERIFY2(stop.percent >= 8 && stop.percent < 20, qPrintable(QString::number(stop.percent)));
+    QVERIFY(stop.removed);
     QCOMPARE(readAll(dir.filePath("next")), QByteArray(10, 'x'));
 }
 
@@ -356,12 +396,35 @@ void tst_Shredder::nonUtf8AndDeepTree()
         QVERIFY(fd.isValid());
     }
     bool direct = false;
-    QVERIFY(pf::createExclusive(fd, "deep\xff\xfe", &direct).isValid());
+    QVERIFY(pf::createExclusive(fd.get(), "deep\xff\xfe", &direct).isValid());
     const QByteArray odd = root + "/caf\xe9";
     QVERIFY(::close(::open(odd.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
     TShredder shredder;
     shredder.DestroyFileOrDir(root);
     QCOMPARE(shredder.filesOverwritten(), 2);
+    QVERIFY(shredder.failures().isEmpty());
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+}
+
+// 1,500 levels under a limit of 256 open descriptors: one open folder per level would run out
+// of them long before the bottom.
+void tst_Shredder::treeDeeperThanTheDescriptorLimit()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path()) + "/t";
+    QVERIFY(::mkdir(root.constData(), 0700) == 0);
+    {
+        const pf::Fd top(pf::openDirAt(pf::kWorkingFolder, root.constData()));
+        QCOMPARE(deeptree::makeChain(top.get(), 1500).size(), 1501);   // a file "f" at each level
+    }
+    TShredder shredder;
+    shredder.IntMethod = smZero;
+    {
+        const deeptree::DescriptorLimit limit(256);
+        QVERIFY(limit.ok());
+        shredder.DestroyFileOrDir(root);
+    }
+    QCOMPARE(shredder.filesOverwritten(), 1501);
     QVERIFY(shredder.failures().isEmpty());
     QCOMPARE(entriesOf(dir.path()), QStringList());
 }
@@ -376,7 +439,8 @@ void tst_Shredder::missingItemIsLeftAlone()
     QVERIFY(shredder.failures().isEmpty());
 }
 
-// A file that cannot be opened is not passed off as shredded.
+// A file that cannot be opened is not passed off as shredded, and the folder holding it keeps
+// its name so that the file is found where it was.
 void tst_Shredder::failureIsListed()
 {
     if (!isRoot())
@@ -388,20 +452,131 @@ void tst_Shredder::failureIsListed()
         QSKIP("the filesystem has no immutable attribute");
     TShredder shredder;
     shredder.DestroyFileOrDir(dir.filePath("t"));
-    // The folder was renamed before its removal failed: find the file where it now is.
-    QString now;
-    for (QDirIterator it(dir.path(), QDirIterator::Subdirectories); it.hasNext();) {
-        if (it.next().endsWith("/locked"))
-            now = it.filePath();
+    QProcess::execute("chattr", {"-i", locked});
+    QCOMPARE(readAll(locked), QByteArray(10, 'x'));
+    QVERIFY(!QFile::exists(dir.filePath("t/free")));
+    QCOMPARE(failureList(shredder, dir.path()),
+             (QStringList{row(ShredFailure::NotOverwritten, "t/locked"),
+                          row(ShredFailure::NotEmpty, "t")}));
+    QVERIFY(!shredder.failures().first().detail.isEmpty());
+}
+
+// A write that fails in the middle of a pass (here: past the process's file-size limit, EFBIG)
+// leaves the file under its own name, its unwritten part as it was, and says so.
+void tst_Shredder::failedPassesKeepTheFile()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"t/big:65536", "t/small:100"});
+    TShredder shredder;
+    shredder.IntMethod = smZero;
+    shredder.IntFileBufferSize = 8192;
+    {
+        const FileSizeLimit limit(16384);
+        shredder.DestroyFileOrDir(dir.filePath("t"));
     }
-    QVERIFY(!now.isEmpty());
-    QProcess::execute("chattr", {"-i", now});
-    QCOMPARE(readAll(now), QByteArray(10, 'x'));
-    QVERIFY(shredder.failures().size() >= 2);
-    QCOMPARE(shredder.failures().first().path, locked);
-    QVERIFY(shredder.failures().first().reason.startsWith("not overwritten"));
-    QCOMPARE(shredder.failures().last().path, dir.filePath("t"));
-    QVERIFY(shredder.failures().last().reason.contains(now.section('/', 0, -2)));
+    const QByteArray big = readAll(dir.filePath("t/big"));
+    QCOMPARE(big.size(), 65536);
+    QCOMPARE(big.left(16384), QByteArray(16384, '\0'));
+    QCOMPARE(big.mid(16384), QByteArray(65536 - 16384, 'x'));
+    QVERIFY(!QFile::exists(dir.filePath("t/small")));
+    QCOMPARE(failureList(shredder, dir.path()),
+             (QStringList{row(ShredFailure::NotOverwritten, "t/big"), row(ShredFailure::NotEmpty, "t")}));
+    QCOMPARE(shredder.failures().first().detail, pf::errorText(EFBIG));
+}
+
+// Only the blocks a sparse file owns are overwritten: writing its holes would need space the
+// volume may not have (the passes then failed on a full disk) and hides nothing.
+void tst_Shredder::sparseFileKeepsItsHoles()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("sparse");
+    const qint64 mib = 1 << 20;
+    makeSparse(file, 256 * mib, {{0, 100}, {128 * mib + 5, 70000}});
+    const qint64 cluster = blockSizeOf(dir.path());
+    const qint64 second = (128 * mib) / cluster * cluster;
+    const qint64 secondEnd = (128 * mib + 5 + 70000 + cluster - 1) / cluster * cluster;
+    TShredder shredder;
+    shredder.IntMethod = smUSDOD_E;
+    int passes = 0;
+    shredder.setPassHook([&](const QString &path, int pass) {
+        ++passes;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(cluster);
+        QVERIFY(f.seek(second));
+        const QByteArray middle = f.read(secondEnd - second);
+        if (pass < 3) {
+            const char expected = pass == 1 ? '\0' : '\xff';
+            QCOMPARE(head, QByteArray(int(cluster), expected));
+            QCOMPARE(middle, QByteArray(int(secondEnd - second), expected));
+        } else {   // pseudorandom bytes
+            QVERIFY(!head.startsWith(QByteArray(100, 'x')));
+            QVERIFY(!middle.contains(QByteArray(64, 'x')));
+        }
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY2(qint64(st.st_blocks) * 512 <= 4 * cluster + (secondEnd - second),
+                 "a hole was written");
+    });
+    shredder.DestroyFileOrDir(file);
+    QCOMPARE(passes, 3);
+    QCOMPARE(shredder.bytesWritten(), 3 * (cluster + secondEnd - second));
+    QVERIFY(shredder.failures().isEmpty());
+    QVERIFY(!QFile::exists(file));
+}
+
+// Another filesystem, a folder bind mount and a file bind mount inside a shredded tree: none
+// is entered or changed; each is reported, and so are the folders that stay around them.
+void tst_Shredder::mountsInsideTreeAreLeftAlone()
+{
+    if (!isRoot())
+        QSKIP("mounting test volumes needs root");
+    QTemporaryDir dir;
+    rvtest::MountedTree tree(dir.path());
+    QVERIFY2(tree.isReady(), qPrintable(tree.error()));
+    TShredder shredder;
+    shredder.IntMethod = smZero;
+    shredder.DestroyFileOrDir(tree.root());
+    QString why;
+    QVERIFY2(tree.mountsUntouched(&why), qPrintable(why));
+    for (const QString &own : tree.ownFiles())
+        QVERIFY2(!QFile::exists(own), qPrintable(own));
+    QCOMPARE(failureList(shredder, dir.path()),
+             (QStringList{row(ShredFailure::MountRoot, "tree/bound"),
+                          row(ShredFailure::MountRoot, "tree/bound-file"),
+                          row(ShredFailure::MountRoot, "tree/sub/volume"),
+                          row(ShredFailure::NotEmpty, "tree"),
+                          row(ShredFailure::NotEmpty, "tree/sub")}));
+}
+
+// Cancelled at 42 % of the first pass of a file of a tree: that file is named with the pass
+// and how far it went; the tree keeps everything not yet shredded, under its own names.
+void tst_Shredder::cancelStopsOneFileAndLeavesTheRest()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"t/a:1048576", "t/b:1048576", "t/c:1048576"});
+    std::atomic<bool> cancel{false};
+    TShredder shredder;
+    shredder.IntMethod = smRCMP;
+    shredder.IntFileBufferSize = 65536;
+    shredder.setCancelFlag(&cancel);
+    shredder.setProgressCallback([&](const ShredProgress &p) {
+        if (p.maximum > 0 && p.position * 100 >= p.maximum * 42)
+            cancel = true;
+    });
+    shredder.DestroyFileOrDir(dir.filePath("t"));
+    const ShredStop stop = shredder.stoppedFile();
+    QVERIFY(stop.path.startsWith(dir.filePath("t/")));
+    QCOMPARE(stop.pass, 1);
+    QCOMPARE(stop.passes, 3);
+    QCOMPARE(stop.percent, 43);   // 7 of its 16 blocks of 64 KiB were written
+    QVERIFY(stop.removed);
+    QVERIFY(!QFile::exists(stop.path));
+    QStringList left = entriesOf(dir.filePath("t"));
+    QCOMPARE(left.size(), 2);
+    for (const QString &name : left)
+        QCOMPARE(readAll(dir.filePath("t/" + name)), QByteArray(1048576, 'x'));
+    QCOMPARE(failureList(shredder, dir.path()), QStringList{row(ShredFailure::PartlyShredded, "t")});
 }
 
 RV_TEST_MAIN_CORE(tst_Shredder)
