@@ -1,7 +1,6 @@
 #include "FolderSize.h"
 
 #include "DirReader.h"
-#include "Formatting.h"
 
 using namespace rv::platform;
 
@@ -72,17 +71,4 @@ qint64 FileSizeOf(const QString &path)
     if (path.isEmpty() || !statPath(nativePath(path), info))
         return -1;
     return info.size;
-}
-
-bool folderSizePaneShouldMeasure(const QString &paneText, const QString &prompt)
-{
-    const QString shown = paneText.trimmed();
-    return shown.isEmpty() || shown == prompt.trimmed();
-}
-
-QString folderSizePaneText(qint64 bytes, const QString &label)
-{
-    if (bytes <= 0)
-        return {};
-    return label + QLatin1Char(' ') + FormatSize(quint64(bytes));
 }

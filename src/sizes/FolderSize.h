@@ -30,9 +30,3 @@ FolderSizeResult FolderSizeNative(const QByteArray &path, bool recursive,
 
 // The size recorded for one file (a link by its own size), or -1 when there is no such entry.
 qint64 FileSizeOf(const QString &path);
-
-// The folder-size pane of the status bar. A click measures only when the pane shows nothing
-// or the prompt; once a size is on show a click does nothing.
-bool folderSizePaneShouldMeasure(const QString &paneText, const QString &prompt);
-// What the pane shows after measuring: the label, a blank and the size; nothing for 0.
-QString folderSizePaneText(qint64 bytes, const QString &label);

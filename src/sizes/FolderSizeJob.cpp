@@ -2,6 +2,7 @@
 
 #include "BackgroundPool.h"
 #include "DirReader.h"
+#include "Formatting.h"
 
 using namespace rv::platform;
 
@@ -48,4 +49,17 @@ void FolderSizeJob::cancel()
 bool FolderSizeJob::isRunning() const
 {
     return m_running;
+}
+
+bool folderSizePaneShouldMeasure(const QString &paneText, const QString &prompt)
+{
+    const QString shown = paneText.trimmed();
+    return shown.isEmpty() || shown == prompt.trimmed();
+}
+
+QString folderSizePaneText(qint64 bytes, const QString &label)
+{
+    if (bytes <= 0)
+        return {};
+    return label + QLatin1Char(' ') + FormatSize(quint64(bytes));
 }

@@ -40,3 +40,9 @@ private:
     quint64 m_run = 0;       // the measurement whose result is awaited
     bool m_running = false;
 };
+
+// The folder-size pane of the status bar. A click measures only when the pane shows nothing
+// or the prompt; once a size is on show a click does nothing.
+bool folderSizePaneShouldMeasure(const QString &paneText, const QString &prompt);
+// What the pane shows after measuring: the label, a blank and the size; nothing for 0.
+QString folderSizePaneText(qint64 bytes, const QString &label);
