@@ -36,6 +36,15 @@ inline bool listFolder(const Fd &dir, QList<FolderEntry> &entries)
 // be overwritten, listed and emptied. Links are left alone.
 bool makeOwnerWritable(int dir, const QByteArray &name, NodeKind type);
 
+// Direct I/O (O_DIRECT) wants buffers, offsets and lengths aligned to the device's block;
+// 4096 covers every block size in use.
+inline constexpr qint64 kDirectIoAlignment = 4096;
+// 'bytes' rounded up to a whole number of aligned blocks.
+inline constexpr qint64 roundUpForDirectIo(qint64 bytes)
+{
+    return (bytes + kDirectIoAlignment - 1) / kDirectIoAlignment * kDirectIoAlignment;
+}
+
 // Opens the regular file 'name' of 'dir' for reading and writing. With 'direct' the writes
 // bypass the page cache (O_DIRECT); when the filesystem refuses that, the file is opened
 // buffered and *direct is set to false. Fails (ELOOP, EINVAL) on a link or anything that is

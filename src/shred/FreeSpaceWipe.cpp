@@ -25,7 +25,8 @@ namespace pf = rv::platform;
 
 namespace {
 
-const qint64 kAlign = 4096;
+// The smallest filler file of the smart size: the last file of a small volume is not tiny.
+constexpr qint64 kSmallestSmartFiller = 5 * 1024 * 1024;
 
 bool isWipeFolderName(const QByteArray &name)
 {
@@ -152,12 +153,12 @@ TShredOutcome TShredder::fillFreeSpace(const pf::Fd &work, const QByteArray &wor
     progress.newFile = false;
 
     const qint64 fileSize = IntFreeSpcSmartFileSize
-                                ? qMin<qint64>(IntFreeSpcFileSize, qMax<qint64>(5242880, freeBytes / 10))
+                                ? qMin<qint64>(IntFreeSpcFileSize, qMax<qint64>(kSmallestSmartFiller, freeBytes / 10))
                                 : qint64(IntFreeSpcFileSize);
     const qint64 blockSize = qMax(1, IntFreeSpcFileCreationBlkSize);
-    const qint64 bufferSize = (blockSize + kAlign - 1) / kAlign * kAlign;
+    const qint64 bufferSize = pf::roundUpForDirectIo(blockSize);
     std::unique_ptr<char, void (*)(void *)> zeros(
-        static_cast<char *>(std::aligned_alloc(size_t(kAlign), size_t(bufferSize))), std::free);
+        static_cast<char *>(std::aligned_alloc(size_t(pf::kDirectIoAlignment), size_t(bufferSize))), std::free);
     std::memset(zeros.get(), 0, size_t(bufferSize));
 
     qint64 filled = 0;

@@ -28,7 +28,9 @@ const unsigned char kGutmann[27][3] = {
     {0xFF, 0xFF, 0xFF}, {0x92, 0x49, 0x24}, {0x49, 0x24, 0x92}, {0x24, 0x92, 0x49},
     {0x6D, 0xB6, 0xDB}, {0xB6, 0xDB, 0x6D}, {0xDB, 0x6D, 0xB6}};
 
-const qint64 kAlign = 4096;   // O_DIRECT wants the buffer aligned to the device's block
+// The long name a file takes before its removal: 245 letters, a point and three letters, so
+// that the name's old length leaves no trace in the folder's entry.
+constexpr qint64 kLongNameLength = 249;
 
 
 // 1 January 1980, midnight, local time: the date every shredded entry ends with.
@@ -112,8 +114,8 @@ char *TShredder::passBlock(qint64 size)
     // One buffer for every file of the shred: a tree of small files would otherwise map
     // and fault in a whole block per file.
     if (m_blockSize != size) {
-        const qint64 rounded = (qMax<qint64>(size, 1) + kAlign - 1) / kAlign * kAlign;
-        m_block.reset(static_cast<char *>(std::aligned_alloc(size_t(kAlign), size_t(rounded))));
+        const qint64 rounded = pf::roundUpForDirectIo(qMax<qint64>(size, 1));
+        m_block.reset(static_cast<char *>(std::aligned_alloc(size_t(pf::kDirectIoAlignment), size_t(rounded))));
         m_blockSize = size;
     }
     return m_block.get();
@@ -211,7 +213,7 @@ QByteArray TShredder::RandomLookalikeName(int folder, const QByteArray &name)
 
 QByteArray TShredder::longName(const QByteArray &dirPath, qint64 nameMax) const
 {
-    qint64 length = qMin<qint64>(249, nameMax);
+    qint64 length = qMin<qint64>(kLongNameLength, nameMax);
     // A path past the system's limit is cut to fit it, ending with the name's last letter.
     const qint64 limit = pf::pathLimit();
     if (dirPath.size() + 1 + length > limit)
