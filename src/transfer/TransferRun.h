@@ -196,6 +196,10 @@ public:
 
 private:
     static QString reasonText(int error);
+    // Whether the entry may go where 'existing' (null when the name is free) stands: not when
+    // the run is cancelled, when this paste placed that item itself, or when a file and a
+    // folder would replace each other (reported). Makes 'path' the current item.
+    bool mayPlace(const NodeStat &st, const NodeStat *existing, const QByteArray &path);
     bool copyFolder(const QByteArray &name, const NodeStat &st, bool exists, const QByteArray &path,
                     bool move);
     bool mergeMove(const QByteArray &name, const QByteArray &path);

@@ -66,9 +66,8 @@ bool TTransferEngine::Run::leaveBoth(const QByteArray &path)
     return false;
 }
 
-bool TTransferEngine::Run::copyEntry(const QByteArray &name, const NodeStat &st,
-                                     const NodeStat *existing, const QByteArray &path, bool move,
-                                     Pending &pending)
+bool TTransferEngine::Run::mayPlace(const NodeStat &st, const NodeStat *existing,
+                                    const QByteArray &path)
 {
     if (cancelled())
         return false;
@@ -81,6 +80,15 @@ bool TTransferEngine::Run::copyEntry(const QByteArray &name, const NodeStat &st,
         return false;
     }
     setCurrent(path);
+    return true;
+}
+
+bool TTransferEngine::Run::copyEntry(const QByteArray &name, const NodeStat &st,
+                                     const NodeStat *existing, const QByteArray &path, bool move,
+                                     Pending &pending)
+{
+    if (!mayPlace(st, existing, path))
+        return false;
     if (st.isFolder()) {
         if (!copyFolder(name, st, existing != nullptr, path, move))
             return false;
@@ -102,17 +110,8 @@ bool TTransferEngine::Run::moveEntry(const QByteArray &name, const NodeStat &st,
                                      const NodeStat *existing, const QByteArray &path,
                                      Pending &pending)
 {
-    if (cancelled())
+    if (!mayPlace(st, existing, path))
         return false;
-    if (placedHere(existing)) {
-        fail(path, TransferError::PlacedByThisPaste);
-        return false;
-    }
-    if (existing && existing->isFolder() != st.isFolder()) {
-        fail(path, st.isFolder() ? TransferError::FileInTheWay : TransferError::FolderInTheWay);
-        return false;
-    }
-    setCurrent(path);
     // Only what the paste means to replace may be replaced: a name that was free when looked
     // up is taken only while it still is.
     const bool renamed = existing ? renameAt(srcFd(), name.constData(), dstFd(), name.constData())
