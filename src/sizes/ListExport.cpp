@@ -3,6 +3,7 @@
 #include "FileStatus.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -282,9 +283,10 @@ QString writeXlsx(const ExportTable &table, const QString &path)
     StagedFile staged(path);
     if (!staged.isValid())
         return staged.error();
-    // Rows go to the file as they are written, so 100,000 rows take little memory; the
-    // library's own scratch files go beside the target.
-    const QByteArray scratch = QFile::encodeName(QFileInfo(path).absolutePath());
+    // Rows go to scratch files as they are written, so 100,000 rows take little memory. The
+    // scratch files go to the temporary folder, not beside the target: the library keeps one
+    // open when the target's volume fills up, and it must not pin a removable disk.
+    const QByteArray scratch = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char *>(scratch.constData());
