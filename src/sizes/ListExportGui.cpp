@@ -40,10 +40,9 @@ QString exportModifiedText(const QByteArray &nativePath)
     NodeStat st;
     if (!statFollow(nativePath, st))
         return {};
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(st.mtimeNs() / 1000000);
-    const QLocale &locale = AppFormatSettings().locale;
-    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + local.time().toString(QStringLiteral("HH:mm:ss"));
+    // The list's day-month-year order with the seconds, whatever the system's locale says
+    // (the C locale would write "14 Dec 2026").
+    return QDateTime::fromMSecsSinceEpoch(st.mtimeNs() / 1000000).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 ExportRow exportRow(const ExportItem &item, const QString &folderType)

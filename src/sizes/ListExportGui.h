@@ -21,8 +21,8 @@ struct ExportItem
 // know.
 QString fileTypeDescription(const QString &fileName);
 
-// The modification time of an item (links followed, as opening it would) in local time,
-// "dd/MM/yyyy HH:mm:ss" after the program's locale; empty when it cannot be read.
+// The modification time of an item (links followed, as opening it would) in local time as
+// "dd/MM/yyyy HH:mm:ss"; empty when it cannot be read.
 QString exportModifiedText(const QByteArray &nativePath);
 
 // One row: caption; size through FormatSize (files only); 'folderType' for a folder, else the

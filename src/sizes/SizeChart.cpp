@@ -129,7 +129,7 @@ QString SizeChart::markText(qint64 value) const
 }
 
 SizeChart::Geometry SizeChart::geometry(const QRect &area, const QFontMetrics &labelMetrics,
-                                         const QFontMetrics &titleMetrics) const
+                                         const QFontMetrics &titleMetrics, const QPaintDevice *device) const
 {
     Geometry g;
     const QRect inner = area.adjusted(kMargin, kMargin, -kMargin, -kMargin);
@@ -140,7 +140,9 @@ SizeChart::Geometry SizeChart::geometry(const QRect &area, const QFontMetrics &l
 
     int labelWidth = 0;
     for (int i = firstOnPage(); i < firstOnPage() + countOnPage(); ++i) {
-        labelWidth = std::max(labelWidth, labelMetrics.horizontalAdvance(m_bars[i].label));
+        // Widths are fractional: rounded down, the widest label would be elided for a fraction
+        // of a pixel.
+        labelWidth = std::max(labelWidth, int(std::ceil(QFontMetricsF(m_look.labelFont, device).horizontalAdvance(m_bars[i].label))) + 1);
         if (m_marks)
             g.markWidth = std::max(g.markWidth, labelMetrics.horizontalAdvance(markText(m_bars[i].value)) + kGap);
     }
@@ -160,7 +162,7 @@ void SizeChart::render(QPainter &painter, const QRect &area) const
     painter.fillRect(area, m_look.background);
     const QFontMetrics labelMetrics(m_look.labelFont, painter.device());
     const QFontMetrics titleMetrics(m_look.titleFont, painter.device());
-    const Geometry g = geometry(area, labelMetrics, titleMetrics);
+    const Geometry g = geometry(area, labelMetrics, titleMetrics, painter.device());
     painter.setPen(m_look.text);
 
     painter.setFont(m_look.titleFont);
@@ -229,7 +231,7 @@ void SizeChart::render(QPainter &painter, const QRect &area) const
 
 int SizeChart::barAt(const QPoint &pos) const
 {
-    const Geometry g = geometry(rect(), QFontMetrics(m_look.labelFont), QFontMetrics(m_look.titleFont));
+    const Geometry g = geometry(rect(), QFontMetrics(m_look.labelFont, this), QFontMetrics(m_look.titleFont, this), this);
     if (pos.y() < g.plot.top() || pos.x() < g.labels.left() || pos.x() > g.plot.right() + g.markWidth + kGap)
         return -1;
     const int row = (pos.y() - g.plot.top()) / g.rowHeight;

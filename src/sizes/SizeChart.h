@@ -90,7 +90,8 @@ private:
         int rowHeight = 0;
         int markWidth = 0;
     };
-    Geometry geometry(const QRect &area, const QFontMetrics &labelMetrics, const QFontMetrics &titleMetrics) const;
+    Geometry geometry(const QRect &area, const QFontMetrics &labelMetrics, const QFontMetrics &titleMetrics,
+                      const QPaintDevice *device) const;
     int firstOnPage() const { return (m_page - 1) * m_perPage; }
     int countOnPage() const;
 

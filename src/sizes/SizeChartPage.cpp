@@ -16,6 +16,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,10 +88,10 @@ void SizeChartPage::buildControls()
 
     LabelNumPage = named(new QLabel(QStringLiteral("Page 1 de 1"), bar), "LabelNumPage");
     PanelChartNavInside = named(new QWidget(bar), "PanelChartNavInside");
-    ChartFirstPg = navButton("ChartFirstPg", QStringLiteral("Premère page"), QStringLiteral("⏮"));
-    ChartPgPreced = navButton("ChartPgPreced", QStringLiteral("Page précédente"), QStringLiteral("◀"));
-    ChartPgSuivant = navButton("ChartPgSuivant", QStringLiteral("Page suivante"), QStringLiteral("▶"));
-    ChartLastPg = navButton("ChartLastPg", QStringLiteral("Dernière page"), QStringLiteral("⏭"));
+    ChartFirstPg = navButton("ChartFirstPg", QStringLiteral("Premère page"), "go-first", QStyle::SP_MediaSkipBackward);
+    ChartPgPreced = navButton("ChartPgPreced", QStringLiteral("Page précédente"), "go-previous", QStyle::SP_ArrowLeft);
+    ChartPgSuivant = navButton("ChartPgSuivant", QStringLiteral("Page suivante"), "go-next", QStyle::SP_ArrowRight);
+    ChartLastPg = navButton("ChartLastPg", QStringLiteral("Dernière page"), "go-last", QStyle::SP_MediaSkipForward);
     auto *nav = new QHBoxLayout(PanelChartNavInside);
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(2);
@@ -129,11 +130,11 @@ void SizeChartPage::buildControls()
     layout->addWidget(Chart, 1);
 }
 
-QToolButton *SizeChartPage::navButton(const char *name, const QString &hint, const QString &text)
+QToolButton *SizeChartPage::navButton(const char *name, const QString &hint, const char *icon, QStyle::StandardPixmap fallback)
 {
     auto *button = named(new QToolButton, name);
     button->setToolTip(hint);
-    button->setText(text);
+    button->setIcon(QIcon::fromTheme(QLatin1String(icon), style()->standardIcon(fallback)));
     button->setAutoRaise(true);
     return button;
 }

@@ -10,6 +10,7 @@
 #include "SizeChartData.h"
 
 #include <QList>
+#include <QStyle>
 #include <QWidget>
 
 #include <functional>
@@ -64,7 +65,7 @@ signals:
 
 private:
     void buildControls();
-    QToolButton *navButton(const char *name, const QString &hint, const QString &text);
+    QToolButton *navButton(const char *name, const QString &hint, const char *icon, QStyle::StandardPixmap fallback);
     void BtnGrafDossiersClick();
     void BtnGrafFichiersClick();
     void ChartPageChange();

@@ -284,10 +284,8 @@ void tst_ListExport::rowsOfTwoFilesAndAFolder()
     QCOMPARE(folder[0], fixture.items[2].caption);
     QCOMPARE(folder[1], QString());
     QCOMPARE(folder[2], kFolderType);
-    for (const ExportRow &row : table.rows) {
-        QVERIFY2(row[3].endsWith(QLatin1String(" 05:06:07")), qPrintable(row[3]));
-        QVERIFY2(row[3].contains(QLatin1String("26")), qPrintable(row[3]));
-    }
+    for (const ExportRow &row : table.rows)
+        QCOMPARE(row[3], QStringLiteral("04/03/2026 05:06:07"));
     // A file gone before the export keeps its name, with nothing else to say.
     const ExportRow gone = exportRow({QStringLiteral("gone.txt"), QFile::encodeName(fixture.dir.filePath("gone.txt")), false}, kFolderType);
     QCOMPARE(gone[1], QString());
