@@ -146,6 +146,8 @@ SizeChart::Geometry SizeChart::geometry(const QRect &area, const QFontMetrics &l
         if (m_marks)
             g.markWidth = std::max(g.markWidth, labelMetrics.horizontalAdvance(markText(m_bars[i].value)) + kGap);
     }
+    // Room for half the scale's last number, centred on the plot's right edge.
+    g.markWidth = std::max(g.markWidth, labelMetrics.horizontalAdvance(QStringLiteral("000")) / 2);
     const int available = inner.width() - leftTitleWidth;
     labelWidth = std::min(labelWidth, available / 2);
     g.labels = QRect(inner.left() + leftTitleWidth, inner.top() + titleHeight, labelWidth,
