@@ -280,6 +280,7 @@ void TMainform::loadViewPreferences()
     MenuItemGaugeMemoire1->setChecked(gauge);
     MenuFichiersToolbar->setChecked(filesBar);
     MenuGraphiquesToolbar->setChecked(chartBar);
+    MenuItemGraphiquesToolbarClick();
     FBarreDeTitre = titleBar;
     applyViewPreferences();
     applyToolbarLook();

@@ -29,6 +29,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class FolderSizeJob;
+class SizeChartPage;
 class RVShellLink;
 class RVShellNotifier;
 class ShellCombo;
@@ -153,6 +154,7 @@ private:
     void ActionShredderExecute();
     void ActionDiskPurgeExecute();
     void ActionChercheExecute();
+    void ActionExportExecute();
 
     // Commands without a window of their own in this program: present in the menus, disabled,
     // connected here so that their place and shortcuts are fixed.
@@ -167,7 +169,6 @@ private:
     void ActionDateExecute() {}
     void ActionEmpreinteFichierExecute() {}
     void ActionMotDePasseExecute() {}
-    void ActionExportExecute() {}
     void ActionCalculsTemporelsExecute() {}
     void ActionCalculatriceExecute() {}
     void ActionBoutonVignettesExecute() {}
@@ -229,6 +230,9 @@ private:
     void folderSizeMeasured(const QString &path, qint64 bytes);
     void refreshListAfterChange();
     void ShellListPopulated();
+    // The chart page (MainformViews.cpp): what it charts, and a double-click on a bar.
+    void connectChartPage();
+    void ChartOpenFolder(const QByteArray &nativePath);
     static quint64 itemSize(const SelectionItem &item, const std::atomic<bool> &cancel);
 
     // The actions by name, and the entries whose captions the language file may replace.
@@ -267,7 +271,7 @@ private:
     TLedIndicator *LEDNotifier = nullptr;
     QTabWidget *RVPageControl = nullptr;
     QWidget *TabSheetObjets = nullptr;
-    QWidget *TabSheetGraf = nullptr;
+    SizeChartPage *TabSheetGraf = nullptr;
     QToolBar *ToolbarFichier = nullptr;
     QWidget *PanelStatusInfos = nullptr;
     QLabel *StatusNombreObjets = nullptr;

@@ -47,7 +47,7 @@ const QSet<QString> &actionsNotYetAvailable()
         QStringLiteral("ActionPreferences"),
         QStringLiteral("ActionRenommer"), QStringLiteral("ActionShutdown"),
         QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"), QStringLiteral("ActionDate"),
-        QStringLiteral("ActionEmpreinteFichier"), QStringLiteral("ActionMotDePasse"), QStringLiteral("ActionExport"),
+        QStringLiteral("ActionEmpreinteFichier"), QStringLiteral("ActionMotDePasse"),
         QStringLiteral("ActionCalculsTemporels"), QStringLiteral("ActionCalculatrice"),
         QStringLiteral("ActionBoutonVignettes")};
     return names;

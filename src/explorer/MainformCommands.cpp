@@ -1,8 +1,10 @@
 // The commands whose engines and windows live in their own subsystems: file transfers, secure
 // deletion and search. The window hands each what it needs and refreshes itself afterwards.
+#include "FormExport.h"
 #include "FormSearch.h"
 #include "Formatting.h"
 #include "LedIndicator.h"
+#include "ListExportGui.h"
 #include "Mainform.h"
 #include "RVShellLink.h"
 #include "ShellCombo.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 void TMainform::createCommands()
@@ -151,4 +154,30 @@ void TMainform::showSearchResult(const QString &folder, const QString &item)
         ShellList->setCurrentIndex(index);
         ShellList->scrollTo(index);
     });
+}
+
+void TMainform::ActionExportExecute()
+{
+    static const QString section = QStringLiteral("FenetrePrincipale");
+    const SelectionList selection = selectionList();
+    if (selection.isEmpty()) {
+        QMessageBox::information(this, windowTitle(), appText(section, QStringLiteral("StrSelect4export")));
+        return;
+    }
+    QList<ExportItem> items;
+    items.reserve(selection.size());
+    for (const SelectionItem &item : selection)
+        items.append({item.path.mid(item.path.lastIndexOf(QLatin1Char('/')) + 1), item.native(), item.isFolder});
+
+    TFormExport dialog(defaultExportFileName(QDateTime::currentDateTime()),
+                       exportHeader(appText(section, QStringLiteral("StrDossier")), treeSelectedFolder()), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const ExportTable table = buildExportTable(items, appText(section, QStringLiteral("StrDosFic")), dialog.header());
+    const QString error = runExport(table, dialog.format(), dialog.fileName());
+    if (!error.isEmpty()) {
+        const QString failed = appText(QStringLiteral("rvExportDialog"), QStringLiteral("StrEchecExport"));
+        QMessageBox::critical(this, dialog.windowTitle(),
+                              (failed.isEmpty() ? QStringLiteral("L'export a échoué.") : failed) + QLatin1Char('\n') + error);
+    }
 }

@@ -8,6 +8,7 @@
 #include "ShellCombo.h"
 #include "ShellList.h"
 #include "ShellTree.h"
+#include "SizeChartPage.h"
 
 #include <QTableView>
 #include <QHBoxLayout>
@@ -155,9 +156,9 @@ QWidget *TMainform::createRightPanel(QWidget *parent)
     objects->addWidget(ShellList, 1);
     RVPageControl->addTab(TabSheetObjets, QStringLiteral("Dossiers et fichiers"));
 
-    // The chart page is filled by the chart's own part.
-    TabSheetGraf = named(new QWidget, "TabSheetGraf");
+    TabSheetGraf = named(new SizeChartPage, "TabSheetGraf");
     RVPageControl->addTab(TabSheetGraf, QStringLiteral("Graphiques"));
+    connectChartPage();
 
     auto *layout = new QVBoxLayout(PanelDroite);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 #include "ActionRules.h"
 #include "Formatting.h"
 #include "Mainform.h"
+#include "SizeChartPage.h"
 #include "SettingsKey.h"
 
 #include <QAction>
@@ -224,8 +225,7 @@ void TMainform::MenuItemObjetsToolbarClick()
 
 void TMainform::MenuItemGraphiquesToolbarClick()
 {
-    // The chart toolbar lives on the chart page, built by the chart's own part; it reads
-    // this item's state when it is created.
+    TabSheetGraf->setToolbarVisible(MenuGraphiquesToolbar->isChecked());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "ShellList.h"
 #include "ShellListModel.h"
 #include "ShellTree.h"
+#include "SizeChartPage.h"
 #include "UserDirs.h"
 #include "Volumes.h"
 
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -299,6 +301,7 @@ void TMainform::RVShellLinkChange(const QString &folder)
 {
     StatusSelection->clear();
     m_folderSizeJob->cancel();
+    TabSheetGraf->cancelMeasure();   // its bars would belong to the folder left behind
     StatusTailleDossier->setText(QString());
     watchShownFolder(folder);
     if (FSnapshotRestored && FStartupDone && !FClosing) {
@@ -394,8 +397,10 @@ void TMainform::ShellListPopulated()
     if (!FStartupDone || !FSnapshotRestored || FClosing)
         return;
     // The chart page measures the folder itself when it is the page shown.
-    if (RVPageControl->currentWidget() == TabSheetGraf)
+    if (RVPageControl->currentWidget() == TabSheetGraf) {
+        TabSheetGraf->Fill();
         return;
+    }
     UpdateObjectCount();
     UpdateActionStates(true);
 }
@@ -438,4 +443,38 @@ void TMainform::folderSizeMeasured(const QString &path, qint64 bytes)
     if (path != treeSelectedFolder())
         return;
     StatusTailleDossier->setText(folderSizePaneText(bytes, appText(kSection, QStringLiteral("StrTailleDossier"))));
+}
+
+void TMainform::connectChartPage()
+{
+    TabSheetGraf->setSource([this] {
+        SizeChartPage::Source source;
+        source.folder = treeSelectedFolder();
+        const ShellListModel *model = ShellList->listModel();
+        source.items.reserve(model->rowCount());
+        for (int row = 0; row < model->rowCount(); ++row)
+            source.items.append({model->item(row).display, model->nativeFilePath(row), model->isFolder(row)});
+        return source;
+    });
+    connect(TabSheetGraf, &SizeChartPage::statusText, this, &TMainform::setMenuStatusText);
+    connect(TabSheetGraf, &SizeChartPage::openFolderRequested, this, &TMainform::ChartOpenFolder);
+    connect(RVPageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1 && FStartupDone && !FClosing)
+            TabSheetGraf->showPage();
+        else
+            TabSheetGraf->cancelMeasure();
+    });
+}
+
+void TMainform::ChartOpenFolder(const QByteArray &nativePath)
+{
+    // Opening the folder in the tree makes it the shown folder; the list then fills again
+    // and, this page being shown, the chart with it.
+    const QByteArray before = m_shellLink->currentFolderNative();
+    m_shellLink->navigateNative(nativePath);
+    if (m_shellLink->currentFolderNative() == before) {
+        QMessageBox::information(this, windowTitle(),
+                                 appText(kSection, QStringLiteral("StrGrafDblClick1")) + QStringLiteral("\r\n")
+                                     + appText(kSection, QStringLiteral("StrGrafDblClick2")));
+    }
 }

@@ -7,6 +7,7 @@
 #include "Mainform.h"
 #include "ShredCommands.h"
 #include "SettingsKey.h"
+#include "SizeChart.h"
 #include "TestEnv.h"
 
 #include <QAbstractButton>
@@ -161,6 +162,7 @@ private slots:
     void fileCreatedFromOutsideAppears();
     void shredThroughTheWindow();
     void searchWindowShowsItsResultInTheWindow();
+    void chartPageChartsTheShownFolder();
 };
 
 void tst_Mainform::firstStartWritesDefaults()
@@ -567,6 +569,37 @@ void tst_Mainform::searchWindowShowsItsResultInTheWindow()
     QTRY_COMPARE(list->currentIndex().data().toString(), QStringLiteral("found.txt"));
     QCOMPARE(window.currentFolder(), dir.filePath(QStringLiteral("sub")));
     search->close();
+}
+
+void tst_Mainform::chartPageChartsTheShownFolder()
+{
+    QTemporaryDir dir;
+    TMainform window;
+    start(window);
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("b/inner"))));
+    QVERIFY(fillList(window, dir.path(), {"b/", "a/", "c.txt"}));
+    auto *chart = window.findChild<SizeChart *>(QStringLiteral("Chart"));
+    QVERIFY(chart);
+    QVERIFY(chart->bars().isEmpty());   // nothing is measured while the page is not shown
+
+    // Showing the page measures the folders, in the list's order.
+    window.findChild<QTabWidget *>(QStringLiteral("RVPageControl"))->setCurrentIndex(1);
+    QTRY_COMPARE(chart->bars().size(), 2);
+    QCOMPARE(chart->bars()[0].label, QStringLiteral("1 - a   "));
+    QCOMPARE(chart->bars()[1].label, QStringLiteral("2 - b   "));
+    QTRY_COMPARE(window.menuStatusText(), QString());
+
+    // A double-click on the bar of "b" shows "b", and the chart follows it.
+    QPoint at(-1, -1);
+    for (int y = 0; y < chart->height() && at.y() < 0; ++y) {
+        if (chart->barAt(QPoint(chart->width() / 2, y)) == 1)
+            at = QPoint(chart->width() / 2, y + 2);
+    }
+    QVERIFY(at.y() >= 0);
+    QTest::mouseDClick(chart, Qt::LeftButton, {}, at);
+    QTRY_COMPARE(window.currentFolder(), dir.filePath(QStringLiteral("b")));
+    QTRY_COMPARE(chart->bars().size(), 1);
+    QCOMPARE(chart->bars()[0].label, QStringLiteral("1 - inner   "));
 }
 
 RV_TEST_MAIN(tst_Mainform)
