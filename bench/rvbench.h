@@ -9,3 +9,4 @@ int benchWipe(const QStringList &args);
 int benchSearch(const QStringList &args);
 int benchFolderSize(const QStringList &args);
 int benchListing(const QStringList &args);
+int benchPurge(const QStringList &args);
