@@ -112,6 +112,9 @@ void TFormPurge::FormCreate()
     applyTexts();
     BoutonPurger->setEnabled(false);
     m_totals = {};
+    // Placed before it is first shown: a window manager takes the place asked for then, where
+    // a move during the show may be overruled.
+    restorePlace();
 }
 
 void TFormPurge::showEvent(QShowEvent *event)
@@ -125,7 +128,6 @@ void TFormPurge::showEvent(QShowEvent *event)
 
 void TFormPurge::FormShow()
 {
-    restorePlace();
     PageControl1->setCurrentIndex(0);
     CheckListASupprimer->clear();
     m_builtInTexts.clear();
@@ -155,6 +157,12 @@ void TFormPurge::restorePlace()
     if (around.isEmpty())
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             around = screen->availableGeometry();
+    if (place.left && place.top) {
+        // The client area's place, as written on closing (the frame is not known before the
+        // window is shown, so a frame position would drift by the title bar at every opening).
+        setGeometry(QRect(QPoint(*place.left, *place.top), size()));
+        return;
+    }
     const QPoint centred = around.center() - QPoint(width() / 2, height() / 2);
     move(place.left.value_or(centred.x()), place.top.value_or(centred.y()));
 }
@@ -357,7 +365,7 @@ void TFormPurge::done(int result)
 
 void TFormPurge::FormClose()
 {
-    writeWindowPlace(kPlaceKey, pos(), size());
+    writeWindowPlace(kPlaceKey, geometry().topLeft(), size());
 }
 
 QList<PurgeEntry> TFormPurge::checkedEntries() const

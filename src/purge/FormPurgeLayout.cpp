@@ -84,8 +84,11 @@ void TFormPurge::buildLayout()
     LabelResultat1->setObjectName(QStringLiteral("LabelResultat1"));
     LabelResultat2 = titleLabel("LabelResultat2", QString(), this);
     LabelResultat2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (QLabel *label : {LabelResultat1, LabelResultat2})
+    for (QLabel *label : {LabelResultat1, LabelResultat2}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A result line with many volumes wraps rather than widening the window off the screen.
+        label->setWordWrap(true);
+    }
 
     auto *buttonPanel = new QFrame(this);   // the grooved panel around the button
     buttonPanel->setObjectName(QStringLiteral("PanelBouton"));
