@@ -15,7 +15,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QMetaType>
 #include <QString>
 
 #include <atomic>
@@ -123,6 +122,3 @@ private:
 // Whether the folder 'path' (links followed) is the system root or the home folder itself:
 // entries the purge refuses to empty.
 bool isRefusedPurgeRoot(const QByteArray &path);
-
-Q_DECLARE_METATYPE(PurgeLine)
-Q_DECLARE_METATYPE(PurgeTotals)

@@ -197,6 +197,12 @@ void tst_FormPurge::singleMarksAreKept()
     QCOMPARE(form->checkedEntries().size(), 1);
     setMark(form.get(), "Corbeille", true);
     QCOMPARE(stored("Fldrs2purge").value(2), qMakePair(QStringLiteral("CSIDL_BITBUCKET"), true));
+    child<QAction>(form.get(), "SelectionnerAucun1")->trigger();
+    QVERIFY(waitIdle(form.get()));
+    QVERIFY(form->checkedEntries().isEmpty());
+    for (const QString &key : {QStringLiteral("Fldrs2purge"), QStringLiteral("UserFldrs2purge")})
+        for (const auto &[name, checked] : stored(key))
+            QVERIFY2(!checked, qPrintable(name));
 }
 
 // A user folder is added checked (once, and never when it is a built-in entry), removed for
