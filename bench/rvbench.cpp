@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("foldersize"), benchFolderSize},
         {QStringLiteral("listing"), benchListing},
         {QStringLiteral("export"), benchExport},
+        {QStringLiteral("purge"), benchPurge},
     };
     QStringList args = app.arguments().mid(1);
     const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());

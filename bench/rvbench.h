@@ -10,3 +10,4 @@ int benchSearch(const QStringList &args);
 int benchFolderSize(const QStringList &args);
 int benchListing(const QStringList &args);
 int benchExport(const QStringList &args);
+int benchPurge(const QStringList &args);

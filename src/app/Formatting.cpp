@@ -89,6 +89,11 @@ QString SpecialFolderPath(int csidl)
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA: return dataHome();
     case CSIDL_INTERNET_CACHE: return cacheHome();
+    // The folders of links to recent documents and of cookies that desktops keep as folders
+    // of their own (KDE). No desktop keeps its browsing history as a folder: not set.
+    case CSIDL_RECENT: return dataHome() + QLatin1String("/RecentDocuments");
+    case CSIDL_COOKIES: return dataHome() + QLatin1String("/kcookiejar");
+    case CSIDL_HISTORY: return {};
     case CSIDL_PROFILE: return homeFolder();
     default: return {};
     }

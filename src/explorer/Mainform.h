@@ -160,7 +160,7 @@ private:
     // connected here so that their place and shortcuts are fixed.
     void ActionDateHeureExecute() {}
     void ActionAProposExecute() {}
-    void ActionPurgeExecute() {}
+    void ActionPurgeExecute();
     void ActionPreferencesExecute() {}
     void ActionRenommerExecute() {}
     void ActionShutdownExecute() {}

@@ -43,7 +43,7 @@ struct ActionDef
 const QSet<QString> &actionsNotYetAvailable()
 {
     static const QSet<QString> names{
-        QStringLiteral("ActionDateHeure"), QStringLiteral("ActionAPropos"), QStringLiteral("ActionPurge"),
+        QStringLiteral("ActionDateHeure"), QStringLiteral("ActionAPropos"),
         QStringLiteral("ActionPreferences"),
         QStringLiteral("ActionRenommer"), QStringLiteral("ActionShutdown"),
         QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"), QStringLiteral("ActionDate"),

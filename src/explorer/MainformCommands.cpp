@@ -1,6 +1,8 @@
 // The commands whose engines and windows live in their own subsystems: file transfers, secure
-// deletion and search. The window hands each what it needs and refreshes itself afterwards.
+// deletion, purge, export and search. The window hands each what it needs and refreshes itself
+// afterwards.
 #include "FormExport.h"
+#include "FormPurge.h"
 #include "FormSearch.h"
 #include "Formatting.h"
 #include "LedIndicator.h"
@@ -132,6 +134,16 @@ void TMainform::ActionChercheExecute()
     search->show();
     StatusTailleDossier->setText(appText(QStringLiteral("FenetrePrincipale"), QStringLiteral("StrTailleDossier")));
     UpdateObjectCount();
+}
+
+void TMainform::ActionPurgeExecute()
+{
+    {
+        TFormPurge purge(this, PurgeSources::system(), [this] { ShellList->refresh(); });
+        purge.exec();
+    }
+    UpdateObjectCount();
+    ActionActualiserExecute();
 }
 
 void TMainform::showSearchResult(const QString &folder, const QString &item)
