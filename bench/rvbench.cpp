@@ -22,6 +22,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("wipe"), benchWipe},
         {QStringLiteral("foldersize"), benchFolderSize},
         {QStringLiteral("listing"), benchListing},
+        {QStringLiteral("digest"), benchDigest},
+        {QStringLiteral("password"), benchPassword},
     };
     QStringList args = app.arguments().mid(1);
     const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());

@@ -9,3 +9,5 @@ int benchWipe(const QStringList &args);
 int benchSearch(const QStringList &args);
 int benchFolderSize(const QStringList &args);
 int benchListing(const QStringList &args);
+int benchDigest(const QStringList &args);
+int benchPassword(const QStringList &args);

@@ -161,15 +161,15 @@ private:
     void ActionPurgeExecute() {}
     void ActionPreferencesExecute() {}
     void ActionRenommerExecute() {}
-    void ActionShutdownExecute() {}
+    void ActionShutdownExecute();
     void ActionAddFolderFavoriExecute() {}
     void ActionAddFileFavoriExecute() {}
-    void ActionDateExecute() {}
-    void ActionEmpreinteFichierExecute() {}
-    void ActionMotDePasseExecute() {}
+    void ActionDateExecute();
+    void ActionEmpreinteFichierExecute();
+    void ActionMotDePasseExecute();
     void ActionExportExecute() {}
-    void ActionCalculsTemporelsExecute() {}
-    void ActionCalculatriceExecute() {}
+    void ActionCalculsTemporelsExecute();
+    void ActionCalculatriceExecute();
     void ActionBoutonVignettesExecute() {}
     void GererFavorisClick() {}
     void mnuReplierArborescenceClick() {}

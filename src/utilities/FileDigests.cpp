@@ -181,7 +181,7 @@ FileDigests computeFileDigests(const QByteArray &path, const std::atomic<bool> &
     qint64 size = 0;
     const Fd fd = openRegularForRead(path, &size);
     if (!fd.isValid()) {
-        result.error = QFile::decodeName(path) + QStringLiteral(" : ") + errorText();
+        result.error = QFile::decodeName(path) + QStringLiteral("\u00a0: ") + errorText();
         return result;
     }
     auto states = makeStates();
@@ -200,7 +200,7 @@ FileDigests computeFileDigests(const QByteArray &path, const std::atomic<bool> &
         ring.waitFree(block);
         const qint64 got = readAt(fd, ring.slot(block), kBlockSize, result.bytes);
         if (got < 0) {
-            result.error = QFile::decodeName(path) + QStringLiteral(" : ") + errorText();
+            result.error = QFile::decodeName(path) + QStringLiteral("\u00a0: ") + errorText();
             break;
         }
         if (got == 0)
