@@ -45,10 +45,9 @@ const QSet<QString> &actionsNotYetAvailable()
     static const QSet<QString> names{
         QStringLiteral("ActionDateHeure"), QStringLiteral("ActionAPropos"), QStringLiteral("ActionPurge"),
         QStringLiteral("ActionPreferences"),
-        QStringLiteral("ActionRenommer"), QStringLiteral("ActionShutdown"),
-        QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"), QStringLiteral("ActionDate"),
-        QStringLiteral("ActionEmpreinteFichier"), QStringLiteral("ActionMotDePasse"), QStringLiteral("ActionExport"),
-        QStringLiteral("ActionCalculsTemporels"), QStringLiteral("ActionCalculatrice"),
+        QStringLiteral("ActionRenommer"),
+        QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"),
+        QStringLiteral("ActionExport"),
         QStringLiteral("ActionBoutonVignettes")};
     return names;
 }

@@ -66,6 +66,9 @@ void TFormDate::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     m_rememberedDay = datecalc::dayOfYear(m_shown.date());
     display();
+    // The window's activation gives the focus again and selects the whole text: put the
+    // caret back at the end once that has happened.
+    QMetaObject::invokeMethod(this, [this] { EditToday->end(false); }, Qt::QueuedConnection);
 }
 
 void TFormDate::display()

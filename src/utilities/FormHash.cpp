@@ -135,6 +135,7 @@ void TFormHash::buildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(LabelInfo);
     layout->addLayout(grid);
+    layout->addStretch();
     layout->addLayout(progress);
     layout->addLayout(buttons);
     layout->addWidget(StatusBarMD5);

@@ -1,5 +1,6 @@
 #include "FormShutdown.h"
 
+#include "DateCalculations.h"
 #include "Formatting.h"
 #include "LanguageFile.h"
 #include "ShutdownCountdown.h"
@@ -56,7 +57,8 @@ void TFormShutdown::buildLayout()
     caption->setWordWrap(true);
     ShutdownDatePicker = named(new QDateEdit, "ShutdownDatePicker");
     ShutdownDatePicker->setCalendarPopup(true);
-    ShutdownDatePicker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    const int codeLang = appText(QStringLiteral("FenetrePrincipale"), QStringLiteral("StrCodeLang")).toInt();
+    ShutdownDatePicker->setDisplayFormat(datecalc::datePatternOfLanguage(codeLang));
     ShutdownTimePicker = named(new QTimeEdit, "ShutdownTimePicker");
     ShutdownTimePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     RzShutdownDemarrer = named(new QPushButton(QStringLiteral("&Démarrer")), "RzShutdownDemarrer");
