@@ -262,7 +262,7 @@ void TFormHash::compareDigest()
         LabelVerdict->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
         return;
     }
-    LabelVerdict->setText(msg("StrEmpreinteIdentique").arg(match));
+    LabelVerdict->setText(msg("StrEmpreinteIdentique", QStringLiteral("L'empreinte collée est identique à l'empreinte %1.")).arg(match));
     LabelVerdict->setStyleSheet(QStringLiteral("color: #1b7a1b; font-weight: bold;"));
     QWidget *memo = match == QLatin1String("CRC32") ? static_cast<QWidget *>(MemoCRC32)
                     : match == QLatin1String("MD5") ? static_cast<QWidget *>(MemoMD5) : MemoSHA512;

@@ -150,7 +150,7 @@ void TFormPassGen::showStrength()
         return;
     }
     const double bits = passgen::entropyBits(text, passgen::alphabet(m_types->checkedId()));
-    LabelForce->setText(utilwin::text(kSection, "StrForce").arg(qRound(bits)));
+    LabelForce->setText(utilwin::text(kSection, "StrForce", QStringLiteral("Force : %1 bits d'entropie")).arg(qRound(bits)));
 }
 
 void TFormPassGen::BtnCopieClick()
