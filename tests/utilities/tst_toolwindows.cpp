@@ -377,6 +377,10 @@ void tst_ToolWindows::shutdownCountdownTexts()
     auto *bar = child<QProgressBar>(form.get(), "DecompteProgressBar");
     QCOMPARE(remaining->text(), QStringLiteral("..."));
     QCOMPARE(bar->value(), 100);
+    // The words of the language file joined as they stand, " le" keeping its blank.
+    const QString target = child<QLabel>(form.get(), "LabelDownPC")->text();
+    QVERIFY2(target.startsWith(QStringLiteral("Arrêt du système à 12:00:05 le ")) && target.endsWith(QLatin1Char('.')), qPrintable(target));
+    QVERIFY(child<QLabel>(form.get(), "LabelDemarrage")->text().startsWith(QStringLiteral("Le décompte a démarré ")));
     QVERIFY(bar->isVisible());
     QTRY_COMPARE(remaining->text(), QStringLiteral("1 jour 2 heures 5 secondes "));
     QCOMPARE(bar->value(), 100);   // 93604 of 93605 seconds
