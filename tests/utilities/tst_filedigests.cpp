@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <sys/stat.h>
+
 class tst_FileDigests : public QObject
 {
     Q_OBJECT
@@ -106,18 +108,21 @@ void tst_FileDigests::largeFileMatchesSystemTools()
 void tst_FileDigests::failuresNameTheFile_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("isFolder");
-    QTest::newRow("missing file") << "absent" << false;
-    QTest::newRow("a folder") << "folder" << true;
+    QTest::addColumn<char>("kind");   // f: nothing made, d: a folder, p: a named pipe
+    QTest::newRow("missing file") << "absent" << 'f';
+    QTest::newRow("a folder") << "folder" << 'd';
+    QTest::newRow("a named pipe, never opened for reading by anyone") << "pipe" << 'p';
 }
 
 void tst_FileDigests::failuresNameTheFile()
 {
     QFETCH(QString, name);
-    QFETCH(bool, isFolder);
+    QFETCH(char, kind);
     const QString path = QDir::tempPath() + QLatin1Char('/') + name;
-    if (isFolder)
+    if (kind == 'd')
         QVERIFY(QDir().mkpath(path));
+    if (kind == 'p')
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     const FileDigests d = computeFileDigests(QFile::encodeName(path), kNoCancel);
     QVERIFY(!d.ok);
     QVERIFY(!d.cancelled);
