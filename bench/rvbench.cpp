@@ -24,6 +24,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("listing"), benchListing},
         {QStringLiteral("export"), benchExport},
         {QStringLiteral("purge"), benchPurge},
+        {QStringLiteral("digest"), benchDigest},
+        {QStringLiteral("password"), benchPassword},
     };
     QStringList args = app.arguments().mid(1);
     const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());

@@ -11,3 +11,5 @@ int benchFolderSize(const QStringList &args);
 int benchListing(const QStringList &args);
 int benchExport(const QStringList &args);
 int benchPurge(const QStringList &args);
+int benchDigest(const QStringList &args);
+int benchPassword(const QStringList &args);

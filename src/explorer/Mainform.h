@@ -163,14 +163,14 @@ private:
     void ActionPurgeExecute();
     void ActionPreferencesExecute() {}
     void ActionRenommerExecute() {}
-    void ActionShutdownExecute() {}
+    void ActionShutdownExecute();
     void ActionAddFolderFavoriExecute() {}
     void ActionAddFileFavoriExecute() {}
-    void ActionDateExecute() {}
-    void ActionEmpreinteFichierExecute() {}
-    void ActionMotDePasseExecute() {}
-    void ActionCalculsTemporelsExecute() {}
-    void ActionCalculatriceExecute() {}
+    void ActionDateExecute();
+    void ActionEmpreinteFichierExecute();
+    void ActionMotDePasseExecute();
+    void ActionCalculsTemporelsExecute();
+    void ActionCalculatriceExecute();
     void ActionBoutonVignettesExecute() {}
     void GererFavorisClick() {}
     void mnuReplierArborescenceClick() {}

@@ -45,10 +45,8 @@ const QSet<QString> &actionsNotYetAvailable()
     static const QSet<QString> names{
         QStringLiteral("ActionDateHeure"), QStringLiteral("ActionAPropos"),
         QStringLiteral("ActionPreferences"),
-        QStringLiteral("ActionRenommer"), QStringLiteral("ActionShutdown"),
-        QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"), QStringLiteral("ActionDate"),
-        QStringLiteral("ActionEmpreinteFichier"), QStringLiteral("ActionMotDePasse"),
-        QStringLiteral("ActionCalculsTemporels"), QStringLiteral("ActionCalculatrice"),
+        QStringLiteral("ActionRenommer"),
+        QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"),
         QStringLiteral("ActionBoutonVignettes")};
     return names;
 }
