@@ -4,8 +4,10 @@
 #include "UserDirs.h"
 
 #include <QDateTime>
-#include <QDir>
+#include <QCoreApplication>
+#include <QThread>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
@@ -90,8 +92,27 @@ bool isUnavailable(const QString &path)
 
 SettingsUnavailable unavailableError(const QString &path)
 {
-    return SettingsUnavailable(("the settings database " + path + " is damaged and could not be moved aside")
+    return SettingsUnavailable(("the settings database " + path + " is unavailable for this run")
                                    .toStdString());
+}
+
+// The store stays closed for the rest of the run.
+void markUnavailable(const QString &path)
+{
+    {
+        std::lock_guard lock(s_handlerMutex);
+        s_unavailable.insert(path);
+        s_anyUnavailable = true;
+    }
+    qCWarning(lcSettings) << "settings unavailable for this run:" << path;
+}
+
+// Failures to reach a healthy store (a read-only folder where SQLite cannot make the WAL's
+// shared-memory file, a folder that cannot be created, no permission): they last, so they are
+// met once, like damage that cannot be moved aside, instead of at every access.
+bool isCannotOpen(int rc)
+{
+    return rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM;
 }
 
 // Tells the user once per run of each kind of damage: moved aside (movedTo set) or not.
@@ -204,6 +225,12 @@ private:
             const QString message = QStringLiteral("cannot open the settings database %1: %2")
                                         .arg(m_path, QString::fromUtf8(sqlite3_errstr(rc)));
             close();
+            if (isCannotOpen(rc)) {
+                // Told once, by the guard that met it; later accesses find the store
+                // unavailable and keep their defaults quietly.
+                markUnavailable(m_path);
+                throw SettingsError(message.toStdString());
+            }
             if (!isDamage(rc))
                 throw SettingsError(message.toStdString());
             qCWarning(lcSettings) << message;
@@ -224,7 +251,12 @@ private:
             if (!rv::platform::statFollow(file, st)) {
                 if (errno != ENOENT)
                     return SQLITE_CANTOPEN;
-                createStore();
+                try {
+                    createStore();
+                } catch (const SettingsError &e) {
+                    qCWarning(lcSettings) << e.what();
+                    return SQLITE_CANTOPEN;
+                }
                 continue;
             }
             if (st.isFile() && st.size == 0)
@@ -248,7 +280,10 @@ private:
     // the same moment keeps its own. Throws SettingsError when it cannot be made.
     void createStore()
     {
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        const QString folder = QFileInfo(m_path).absolutePath();
+        if (!rv::platform::makeFolderPath(QFile::encodeName(folder)))
+            throw SettingsError(("cannot create the settings folder " + folder + ": "
+                                 + rv::platform::errorText(errno)).toStdString());
         QTemporaryFile temp(m_path + QLatin1String(".new-XXXXXX"));
         if (!temp.open())
             throw SettingsError(("cannot create the settings database " + m_path + ": " + temp.errorString())
@@ -304,12 +339,7 @@ private:
     [[noreturn]] void becomeUnavailable()
     {
         close();
-        {
-            std::lock_guard lock(s_handlerMutex);
-            s_unavailable.insert(m_path);
-            s_anyUnavailable = true;
-        }
-        qCWarning(lcSettings) << "settings unavailable for this run:" << m_path;
+        markUnavailable(m_path);
         reportDamage(QString());
         throw unavailableError(m_path);
     }
@@ -660,8 +690,15 @@ bool settingsGuard(const std::function<void()> &body, const QString &message)
             std::lock_guard lock(s_handlerMutex);
             sink = s_errorSink;
         }
-        if (sink)
+        if (!sink)
+            return false;
+        // The sink opens a message box: never on a worker. A worker's error waits for the
+        // application's thread (the message is still shown once per failed guard).
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
             sink(message);
+        else
+            QMetaObject::invokeMethod(app, [sink, message] { sink(message); }, Qt::QueuedConnection);
         return false;
     }
 }

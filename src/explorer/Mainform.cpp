@@ -7,6 +7,8 @@
 #include "ImageForm.h"
 #include "LanguageFile.h"
 #include "SettingsKey.h"
+#include "ShredCommands.h"
+#include "TransferCommands.h"
 #include "System.h"
 #include "VisualStyle.h"
 
@@ -341,10 +343,43 @@ void TMainform::secondDeferredStep()
 
 void TMainform::closeEvent(QCloseEvent *event)
 {
+    if (stopRunningWork()) {
+        event->ignore();   // the window closes once the work has stopped
+        return;
+    }
     if (FormCloseQuery())
         event->accept();
     else
         event->ignore();
+}
+
+bool TMainform::stopRunningWork()
+{
+    if (m_quitPending)
+        return true;
+    if (!isShredRunning() && !(m_transfer && m_transfer->isBusy()))
+        return false;
+    // Cancelled, not waited for here: the window stays disabled until both workers have
+    // ended, then the close comes again. A close asked while the list was busy still stores
+    // nothing.
+    m_quitPending = true;
+    setEnabled(false);
+    const bool listWasBusy = ListBusy;
+    auto running = std::make_shared<int>(2);
+    const auto oneStopped = [this, running, listWasBusy] {
+        if (--*running > 0)
+            return;
+        m_quitPending = false;
+        ListBusy = ListBusy || listWasBusy;
+        // Queued: the last worker's end handler returns before the window goes.
+        QMetaObject::invokeMethod(this, [this] {
+            setEnabled(true);
+            close();
+        }, Qt::QueuedConnection);
+    };
+    stopShred(oneStopped);
+    m_transfer->stop(oneStopped);
+    return true;
 }
 
 bool TMainform::FormCloseQuery()

@@ -100,6 +100,9 @@ private:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
+    // Stops a running transfer or shred for a close: true when the close must wait (the window
+    // is then disabled and closes by itself once the work has ended).
+    bool stopRunningWork();
     void FormDestroy();
     void firstDeferredStep();
     void secondDeferredStep();
@@ -246,6 +249,7 @@ private:
     bool FStartupDone = false;
     bool FSnapshotRestored = false;
     bool FBarreDeTitre = true;
+    bool m_quitPending = false;   // a close waits for running work to stop
     quint8 FSelectionTasks = 0;
     QString CurrentFolder;
     bool m_shown = false;
