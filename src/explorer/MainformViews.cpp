@@ -1,6 +1,7 @@
 // Everything the main window asks of the shell views (folder tree, file list, path combo, the
 // link that keeps them on one folder and the change notifier) goes through the small methods
 // of this file, so that the views can change without the rest of the window noticing.
+#include "DirReader.h"
 #include "FolderSize.h"
 #include "FolderSizeJob.h"
 #include "Formatting.h"
@@ -18,7 +19,6 @@
 #include "Volumes.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -302,8 +302,10 @@ void TMainform::RVShellLinkChange(const QString &folder)
     StatusTailleDossier->setText(QString());
     watchShownFolder(folder);
     if (FSnapshotRestored && FStartupDone && !FClosing) {
+        // The link shows only what its background check found to be a folder: no second look
+        // at the disk from this thread.
         const QString trimmed = folder.trimmed();
-        if (!trimmed.isEmpty() && QFileInfo(trimmed).isDir()) {
+        if (!trimmed.isEmpty()) {
             CurrentFolder = trimmed;
             setMenuStatusText(QString());
         }
@@ -330,8 +332,7 @@ void TMainform::watchShownFolder(const QString &folder)
 
 void TMainform::showStartFolder()
 {
-    if (!m_shellLink->navigate(rv::platform::homeFolder()))
-        m_shellLink->navigate(QStringLiteral("/"));
+    m_shellLink->navigateFirstOf({rv::platform::nativePath(rv::platform::homeFolder()), QByteArrayLiteral("/")});
     m_shellLink->clearHistory();
 }
 

@@ -88,7 +88,10 @@ bool fillList(TMainform &window, const QString &folder, const QStringList &entri
     combo->setEditText(folder);
     QTest::keyClick(combo, Qt::Key_Return);
     auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
-    return QTest::qWaitFor([&] { return list->model()->rowCount() == entries.size(); }, 5000);
+    // The link checks the folder in the background: wait until the window is there.
+    return QTest::qWaitFor([&] {
+        return window.currentFolder() == folder && list->model()->rowCount() == entries.size();
+    }, 5000);
 }
 
 // The row showing 'name' in the file list.
