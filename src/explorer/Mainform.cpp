@@ -6,6 +6,7 @@
 #include "Formatting.h"
 #include "ImageForm.h"
 #include "LanguageFile.h"
+#include "MainformSettings.h"
 #include "SettingsKey.h"
 #include "ShredCommands.h"
 #include "TransferCommands.h"
@@ -216,73 +217,46 @@ void TMainform::setVisible(bool visible)
 
 void TMainform::FormShow()
 {
-    placeWindow();
+    const MainformSettings stored = MainformSettings::load();
+    placeWindow(stored.place);
     StatusNombreObjets->clear();
     StatusSelection->clear();
     StatusTailleDossier->setText(QString());
     setWindowTitle(QStringLiteral("Ravendole"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Ravendole"));
-    loadLeftPanelWidth();
-    loadViewPreferences();
+    loadLeftPanelWidth(stored.leftWidth);
+    loadViewPreferences(stored);
     // The snapshot of the last session is restored by its own step; until it exists the
     // window starts on the user's home folder rather than on an empty list.
     showStartFolder();
     FSnapshotRestored = true;
 }
 
-void TMainform::placeWindow()
+void TMainform::placeWindow(const WindowPlace &stored)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    int top = 10, left = 50, width = area.width() / 4 * 3, height = area.height() / 4 * 3;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (!key.openKey(kMainform, false))
-            return;
-        for (auto [name, field] : {std::pair{"Height", &height}, {"Width", &width}, {"Top", &top}, {"Left", &left}}) {
-            if (key.valueExists(QLatin1String(name)))
-                *field = key.readInteger(QLatin1String(name));
-        }
-    });
     // A stored place off the screen is applied as it is: "Positionner la fenêtre à 0,0"
     // brings the window back.
-    resize(width, height);
-    move(left, top);
+    resize(stored.width.value_or(area.width() / 4 * 3), stored.height.value_or(area.height() / 4 * 3));
+    move(stored.left.value_or(50), stored.top.value_or(10));
 }
 
-void TMainform::loadLeftPanelWidth()
+void TMainform::loadLeftPanelWidth(std::optional<int> stored)
 {
-    int leftWidth = width() / 4;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadWrite);
-        if (!key.openKey(kMainform, true))
-            return;
-        if (key.valueExists(QStringLiteral("PanelGauche.Width")))
-            leftWidth = key.readInteger(QStringLiteral("PanelGauche.Width"));
-        else
-            key.writeInteger(QStringLiteral("PanelGauche.Width"), leftWidth);
-    });
+    const int leftWidth = stored.value_or(width() / 4);
+    if (!stored)
+        MainformSettings::storeLeftWidth(leftWidth);
     m_leftWidth = leftWidth;
     rvSplitter->setSizes({leftWidth, qMax(0, width() - leftWidth - rvSplitter->handleWidth())});
 }
 
-void TMainform::loadViewPreferences()
+void TMainform::loadViewPreferences(const MainformSettings &stored)
 {
-    bool gauge = true, filesBar = true, chartBar = true, titleBar = true;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (!key.openKey(kMainform, false))
-            return;
-        for (auto [name, field] : {std::pair{"miGaugeMemoire.Checked", &gauge}, {"miObjetsToolbar.Checked", &filesBar},
-                                   {"miGraphiquesToolbar.Checked", &chartBar}, {"FBarreDeTitre", &titleBar}}) {
-            if (key.valueExists(QLatin1String(name)))
-                *field = key.readBool(QLatin1String(name));
-        }
-    });
-    MenuItemGaugeMemoire1->setChecked(gauge);
-    MenuFichiersToolbar->setChecked(filesBar);
-    MenuGraphiquesToolbar->setChecked(chartBar);
-    FBarreDeTitre = titleBar;
+    MenuItemGaugeMemoire1->setChecked(stored.gauge.value_or(true));
+    MenuFichiersToolbar->setChecked(stored.filesBar.value_or(true));
+    MenuGraphiquesToolbar->setChecked(stored.chartBar.value_or(true));
+    FBarreDeTitre = stored.titleBar.value_or(true);
     applyViewPreferences();
     applyToolbarLook();
     MenuBarre2Titre->setChecked(FBarreDeTitre);
@@ -390,23 +364,15 @@ bool TMainform::FormCloseQuery()
         return true;
     }
     FClosing = true;
-    const QRect place(pos(), size());
     const QList<int> sizes = rvSplitter->sizes();
-    const int leftWidth = sizes.value(0) > 0 ? sizes.value(0) : m_leftWidth;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadWrite);
-        if (!key.openKey(kMainform, true))
-            return;
-        key.writeInteger(QStringLiteral("Top"), place.top());
-        key.writeInteger(QStringLiteral("Left"), place.left());
-        key.writeInteger(QStringLiteral("Width"), place.width());
-        key.writeInteger(QStringLiteral("Height"), place.height());
-        key.writeInteger(QStringLiteral("PanelGauche.Width"), leftWidth);
-        key.writeBool(QStringLiteral("miGaugeMemoire.Checked"), MenuItemGaugeMemoire1->isChecked());
-        key.writeBool(QStringLiteral("miObjetsToolbar.Checked"), MenuFichiersToolbar->isChecked());
-        key.writeBool(QStringLiteral("miGraphiquesToolbar.Checked"), MenuGraphiquesToolbar->isChecked());
-        key.writeBool(QStringLiteral("FBarreDeTitre"), FBarreDeTitre);
-    });
+    MainformSettings settings;
+    settings.place = {pos().y(), pos().x(), width(), height()};
+    settings.leftWidth = sizes.value(0) > 0 ? sizes.value(0) : m_leftWidth;
+    settings.gauge = MenuItemGaugeMemoire1->isChecked();
+    settings.filesBar = MenuFichiersToolbar->isChecked();
+    settings.chartBar = MenuGraphiquesToolbar->isChecked();
+    settings.titleBar = FBarreDeTitre;
+    settings.store();
     return true;
 }
 

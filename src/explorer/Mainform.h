@@ -39,7 +39,9 @@ class QToolBar;
 class TImageForm;
 class TLedIndicator;
 class TTransferCommands;
+struct MainformSettings;
 struct ShredCommandHost;
+struct WindowPlace;
 
 class TMainform : public QMainWindow
 {
@@ -110,9 +112,9 @@ private:
     void ApplyLanguageTexts(const QString &section);
     void applyStartPreferences();
     void applyProcessPriority(int index);
-    void placeWindow();
-    void loadLeftPanelWidth();
-    void loadViewPreferences();
+    void placeWindow(const WindowPlace &stored);
+    void loadLeftPanelWidth(std::optional<int> stored);
+    void loadViewPreferences(const MainformSettings &stored);
     void Psitionnerlafentre001Click();
 
     // Containers (MainformLayout.cpp).

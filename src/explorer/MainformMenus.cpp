@@ -2,6 +2,7 @@
 #include "ActionRules.h"
 #include "Formatting.h"
 #include "Mainform.h"
+#include "MainformSettings.h"
 #include "SettingsKey.h"
 
 #include <QAction>
@@ -245,12 +246,7 @@ void TMainform::rvSplitterDblClick(int y)
         rvSplitter->setSizes({total, 0});
         break;
     case SplitterZoom::Restore: {
-        int leftWidth = width() / 3;
-        settingsGuard([&] {
-            SettingsKey key(SettingsKey::Access::ReadOnly);
-            if (key.openKey(QStringLiteral("Mainform"), false) && key.valueExists(QStringLiteral("PanelGauche.Width")))
-                leftWidth = key.readInteger(QStringLiteral("PanelGauche.Width"));
-        });
+        const int leftWidth = MainformSettings::loadLeftWidth().value_or(width() / 3);
         rvSplitter->setSizes({leftWidth, qMax(0, total - leftWidth)});
         break;
     }

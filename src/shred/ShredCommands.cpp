@@ -4,7 +4,7 @@
 
 #include "Formatting.h"
 #include "RVProgressDialog.h"
-#include "SettingsKey.h"
+#include "ShredSettings.h"
 #include "ShredJob.h"
 #include "Volumes.h"
 
@@ -333,12 +333,9 @@ void ActionShredderExecute(const ShredCommandHost &host)
         return;   // nothing is shredded by a program that is quitting
     }
     const QString question = ShredQuestion(host.selection);
-    int index = 1;
-    const bool read = settingsGuard([&index] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (key.openKey(QStringLiteral("Preferences"), false))
-            index = key.readInteger(QStringLiteral("ComboShredderMethod.ItemIndex"));
-    });
+    ShredSettings settings;
+    const bool read = ShredSettings::load(settings);
+    const int index = settings.methodIndex;
     if (!read || question.isEmpty() || host.selection.isEmpty()
         || !shredDialogs().askYesNo(host.parent, question + QLatin1Char('\n') + ShredMethodCaption(index))) {
         commandEnded(host);

@@ -4,7 +4,7 @@
 #include "FileCopy.h"
 #include "Formatting.h"
 #include "OriginalsArchive.h"
-#include "SettingsKey.h"
+#include "TransferSettings.h"
 #include "ShellFileOperation.h"
 
 #include <QCursor>
@@ -208,14 +208,7 @@ void TTransferCommands::tellStopped()
 // paste must not take place.
 void TTransferCommands::runOriginalsArchiveStep(const std::function<void(bool go)> &then)
 {
-    bool enabled = true;
-    settingsGuard([&enabled] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (key.openKey(QStringLiteral("Preferences"), false)
-            && key.valueExists(QStringLiteral("CheckZIP.Checked")))
-            enabled = key.readBool(QStringLiteral("CheckZIP.Checked"));
-    });
-    if (!enabled)
+    if (!TransferSettings::load().originalsArchive)
         return then(true);
     const QString folder = withSlash(currentFolder());
     const QString archiveName = originalsArchiveName(folder, QDateTime::currentDateTime());

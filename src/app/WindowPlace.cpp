@@ -1,0 +1,22 @@
+#include "WindowPlace.h"
+
+#include "SettingsKey.h"
+
+WindowPlace WindowPlace::read(const SettingsKey &key)
+{
+    WindowPlace place;
+    for (auto [name, field] : {std::pair{"Top", &place.top}, {"Left", &place.left},
+                               {"Width", &place.width}, {"Height", &place.height}}) {
+        if (key.valueExists(QLatin1String(name)))
+            *field = key.readInteger(QLatin1String(name));
+    }
+    return place;
+}
+
+void WindowPlace::write(SettingsKey &key, const QRect &place)
+{
+    key.writeInteger(QStringLiteral("Top"), place.top());
+    key.writeInteger(QStringLiteral("Left"), place.left());
+    key.writeInteger(QStringLiteral("Width"), place.width());
+    key.writeInteger(QStringLiteral("Height"), place.height());
+}
