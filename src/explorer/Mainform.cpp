@@ -2,6 +2,7 @@
 
 #include "ActionRules.h"
 #include "ErrorLog.h"
+#include "ExplorerPreferences.h"
 #include "FormLangue.h"
 #include "Formatting.h"
 #include "ImageForm.h"
@@ -35,7 +36,6 @@ bool TMainform::ListBusy = false;
 namespace {
 const QString kSection = QStringLiteral("FenetrePrincipale");
 const QString kMainform = QStringLiteral("Mainform");
-const QString kPreferences = QStringLiteral("Preferences");
 
 // How long the window's thread is held: enabled by QT_LOGGING_RULES="ravendole.stall.debug=true",
 // a 10 ms timer measures how late it fires and reports, once a second, the longest delay of
@@ -166,25 +166,7 @@ void TMainform::ApplyLanguageTexts(const LanguageFile *file, const QString &sect
 
 void TMainform::applyStartPreferences()
 {
-    QString style;
-    std::optional<int> priority;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadWrite);
-        if (!key.openKey(kPreferences, true))
-            return;
-        if (!key.valueExists(QStringLiteral("ComboShredderMethod.ItemIndex")))
-            key.writeInteger(QStringLiteral("ComboShredderMethod.ItemIndex"), 1);
-        if (key.valueExists(QStringLiteral("ComboBStyle"))) {
-            style = key.readString(QStringLiteral("ComboBStyle"));
-        } else {
-            key.writeString(QStringLiteral("ComboBStyle"), QStringLiteral("Windows"));
-            style = QStringLiteral("Windows");
-        }
-        if (key.valueExists(QStringLiteral("RadioGroupPriority.ItemIndex")))
-            priority = key.readInteger(QStringLiteral("RadioGroupPriority.ItemIndex"));
-        else
-            key.writeInteger(QStringLiteral("RadioGroupPriority.ItemIndex"), 1);
-    });
+    const auto [style, priority] = ExplorerPreferences::loadStart();
     // Applied outside the guard: neither a style box nor a refused priority is a settings error.
     if (!style.isNull())
         applyVisualStyleOrTell(style, this);

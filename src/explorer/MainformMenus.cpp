@@ -2,8 +2,8 @@
 #include "ActionRules.h"
 #include "Formatting.h"
 #include "Mainform.h"
+#include "ExplorerPreferences.h"
 #include "MainformSettings.h"
-#include "SettingsKey.h"
 
 #include <QAction>
 #include <QApplication>
@@ -195,12 +195,7 @@ void TMainform::createFilesToolbar()
 
 void TMainform::applyToolbarLook()
 {
-    std::optional<bool> withText;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (key.openKey(QStringLiteral("Preferences"), false) && key.valueExists(QStringLiteral("CheckBoxToolBarText.Checked")))
-            withText = key.readBool(QStringLiteral("CheckBoxToolBarText.Checked"));
-    });
+    const std::optional<bool> withText = ExplorerPreferences::loadToolbarText();
     if (withText && !*withText) {
         ToolbarFichier->setIconSize(QSize(24, 24));
         ToolbarFichier->setToolButtonStyle(Qt::ToolButtonIconOnly);
