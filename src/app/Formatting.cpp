@@ -38,9 +38,25 @@ QString FormatSize(quint64 bytes)
 
 QString FormatSize(quint64 bytes, const LanguageFile *language)
 {
+    return FormatSize(bytes, sizeWords(language));
+}
+
+SizeWords sizeWords(const LanguageFile *language)
+{
     const auto word = [language](const char *key) {
         return language ? language->text(kMainSection, QLatin1String(key)) : QString();
     };
+    return {word("STR_FILE_SIZE_IN_BT"), word("STR_FILE_SIZE_IN_KB"), word("STR_FILE_SIZE_IN_MB"),
+            word("STR_FILE_SIZE_IN_GB"), word("STR_FILE_SIZE_IN_TB")};
+}
+
+SizeWords appSizeWords()
+{
+    return sizeWords(appLanguageFile());
+}
+
+QString FormatSize(quint64 bytes, const SizeWords &words)
+{
     const auto scaled = [&](int shift, const QString &unit) -> QString {
         // Extended precision, as the sizes of files near 2^64 need all their digits.
         const long double value = static_cast<long double>(bytes) / static_cast<long double>(1ULL << shift);
@@ -55,14 +71,14 @@ QString FormatSize(quint64 bytes, const LanguageFile *language)
     if (bytes > (1ULL << 50))
         return scaled(50, QStringLiteral("PiB"));
     if (bytes > (1ULL << 40))
-        return scaled(40, word("STR_FILE_SIZE_IN_TB"));
+        return scaled(40, words.tera);
     if (bytes > (1ULL << 30))
-        return scaled(30, word("STR_FILE_SIZE_IN_GB"));
+        return scaled(30, words.giga);
     if (bytes > (1ULL << 20))
-        return scaled(20, word("STR_FILE_SIZE_IN_MB"));
+        return scaled(20, words.mega);
     if (bytes <= 1024)
-        return QString::number(bytes) + QLatin1Char(' ') + word("STR_FILE_SIZE_IN_BT");
-    return scaled(10, word("STR_FILE_SIZE_IN_KB"));
+        return QString::number(bytes) + QLatin1Char(' ') + words.bytes;
+    return scaled(10, words.kilo);
 }
 
 QString FormatCount(qint64 count)

@@ -29,6 +29,18 @@ QString appText(const QString &section, const QString &key);
 QString FormatSize(quint64 bytes);
 QString FormatSize(quint64 bytes, const LanguageFile *language);
 
+// The unit words of FormatSize as values: what a worker thread formats with, so that it never
+// reads the LanguageFile, which the main window frees at close while a task may still run.
+struct SizeWords
+{
+    QString bytes, kilo, mega, giga, tera;
+};
+// The words of 'language' (all empty for null); appSizeWords() reads the program's file and
+// belongs on the thread that owns it.
+SizeWords sizeWords(const LanguageFile *language);
+SizeWords appSizeWords();
+QString FormatSize(quint64 bytes, const SizeWords &words);
+
 // 1234567 → "1.234.567"; negative numbers and numbers below 1000 as they are.
 QString FormatCount(qint64 count);
 

@@ -11,7 +11,10 @@
 // renamed into place), so an empty file is damage too. A damaged database file is moved aside
 // and a fresh one started; the user is told once through the damage handler. When it cannot
 // be moved aside (a read-only folder), the settings stay unavailable for the rest of the run:
-// keys do not open, so every step keeps its defaults, and nothing is written.
+// keys do not open, so every step keeps its defaults, and nothing is written. A healthy store
+// that cannot be opened (a read-only folder once its WAL files are gone, a folder that cannot
+// be created) is unavailable the same way: the first guard that meets it shows its message,
+// the later ones keep their defaults quietly.
 //
 // Usage follows the program's access pattern: construct per access, read-only for pure reads
 // and read-write for anything that writes; openKey(); test valueExists() before each read;
@@ -105,5 +108,7 @@ bool settingsGuard(const std::function<void()> &body,
                    const QString &message = QStringLiteral("Erreur de lecture du registre"));
 
 // Where settingsGuard sends its message: the application installs a message box; tests may
-// install a counter. The default writes a warning to the log.
+// install a counter. The default writes a warning to the log. The sink runs on the
+// application's thread only: a guard that fails on a worker posts the message there (queued)
+// and returns at once.
 void setSettingsErrorSink(std::function<void(const QString &message)> sink);

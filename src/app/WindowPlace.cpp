@@ -2,31 +2,41 @@
 
 #include "SettingsKey.h"
 
-WindowPlace readWindowPlace(const QString &key)
+WindowPlace WindowPlace::read(const SettingsKey &key)
+{
+    WindowPlace place;
+    for (auto [name, field] : {std::pair{"Top", &place.top}, {"Left", &place.left},
+                               {"Width", &place.width}, {"Height", &place.height}}) {
+        if (key.valueExists(QLatin1String(name)))
+            *field = key.readInteger(QLatin1String(name));
+    }
+    return place;
+}
+
+void WindowPlace::write(SettingsKey &key, const QRect &place)
+{
+    key.writeInteger(QStringLiteral("Top"), place.top());
+    key.writeInteger(QStringLiteral("Left"), place.left());
+    key.writeInteger(QStringLiteral("Width"), place.width());
+    key.writeInteger(QStringLiteral("Height"), place.height());
+}
+
+WindowPlace readWindowPlace(const QString &keyPath)
 {
     WindowPlace place;
     settingsGuard([&] {
         SettingsKey settings(SettingsKey::Access::ReadOnly);
-        if (!settings.openKey(key, false))
-            return;
-        for (auto [name, field] : {std::pair{"Top", &place.top}, {"Left", &place.left}, {"Width", &place.width},
-                                   {"Height", &place.height}}) {
-            if (settings.valueExists(QLatin1String(name)))
-                *field = settings.readInteger(QLatin1String(name));
-        }
+        if (settings.openKey(keyPath, false))
+            place = WindowPlace::read(settings);
     });
     return place;
 }
 
-void writeWindowPlace(const QString &key, const QPoint &topLeft, const QSize &size)
+void writeWindowPlace(const QString &keyPath, const QRect &place)
 {
     settingsGuard([&] {
         SettingsKey settings(SettingsKey::Access::ReadWrite);
-        if (!settings.openKey(key, true))
-            return;
-        settings.writeInteger(QStringLiteral("Top"), topLeft.y());
-        settings.writeInteger(QStringLiteral("Left"), topLeft.x());
-        settings.writeInteger(QStringLiteral("Width"), size.width());
-        settings.writeInteger(QStringLiteral("Height"), size.height());
+        if (settings.openKey(keyPath, true))
+            WindowPlace::write(settings, place);
     });
 }

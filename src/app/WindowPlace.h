@@ -1,19 +1,26 @@
 #pragma once
-// The place and size of a tool window, kept as "Top", "Left", "Width" and "Height" in the
-// window's own key of the settings. GUI thread only.
-#include <QPoint>
-#include <QSize>
-#include <QString>
+// A window's place as its settings key keeps it: the values "Top", "Left", "Width" and
+// "Height" (integers, pixels). Each window reads what is there and picks its own defaults.
+// GUI thread only (the settings guard may show a message).
+#include <QRect>
 
 #include <optional>
+
+class QString;
+class SettingsKey;
 
 struct WindowPlace
 {
     std::optional<int> top, left, width, height;   // each empty when not stored
+
+    // The values present in the open 'key'; throws SettingsError as the key does.
+    static WindowPlace read(const SettingsKey &key);
+    // Writes the four values into the open 'key', in that order.
+    static void write(SettingsKey &key, const QRect &place);
 };
 
-// Reads the place stored under 'key'; a reading error shows the settings message and leaves
-// what could not be read empty.
-WindowPlace readWindowPlace(const QString &key);
-// Stores the frame's top-left corner and the window's size under 'key' (created when missing).
-void writeWindowPlace(const QString &key, const QPoint &topLeft, const QSize &size);
+// For a window whose key holds nothing else: reads the place stored under 'keyPath'; a reading
+// error shows the settings message and leaves what could not be read empty.
+WindowPlace readWindowPlace(const QString &keyPath);
+// Stores 'place' (frame's top-left corner, window's size) under 'keyPath', created when missing.
+void writeWindowPlace(const QString &keyPath, const QRect &place);

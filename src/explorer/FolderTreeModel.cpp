@@ -490,13 +490,27 @@ bool FolderTreeModel::setData(const QModelIndex &index, const QVariant &value, i
     if (node->isVolume || value.toString() == node->display)
         return false;
     const QByteArray newName = rv::platform::nativePath(value.toString());
-    const QString error = renameItem(node->parent->path, lastName(node->path), newName);
-    if (!error.isEmpty()) {
-        emit renameFailed(error);
-        return false;
-    }
-    renameNode(node, newName);
-    emit folderRenamed(indexOf(node));
+    // On the background pool: a folder on a mount that does not answer must not hold the
+    // window. The node takes the new name once the rename is done; renameFailed otherwise.
+    runInBackground([this, back = m_return, path = node->path, folder = node->parent->path, newName] {
+        const QString error = renameItem(folder, lastName(path), newName);
+        back->post([this, path, newName, error] {
+            if (!error.isEmpty()) {
+                emit renameFailed(error);
+                return;
+            }
+            // Found again by its path: the tree may have been read again meanwhile.
+            Node *renamed = findNode(path);
+            if (!renamed || renamed == m_root.get())
+                return;
+            renameNode(renamed, newName);
+            // A read of the branch running now may have listed it before the rename: the
+            // branch is read once more after it.
+            if (renamed->parent->readId != 0)
+                startRead(renamed->parent);
+            emit folderRenamed(indexOf(renamed));
+        });
+    });
     return true;
 }
 

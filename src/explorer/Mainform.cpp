@@ -2,11 +2,15 @@
 
 #include "ActionRules.h"
 #include "ErrorLog.h"
+#include "ExplorerPreferences.h"
 #include "FormLangue.h"
 #include "Formatting.h"
 #include "ImageForm.h"
 #include "LanguageFile.h"
+#include "MainformSettings.h"
 #include "SettingsKey.h"
+#include "ShredCommands.h"
+#include "TransferCommands.h"
 #include "System.h"
 #include "VisualStyle.h"
 
@@ -32,7 +36,6 @@ bool TMainform::ListBusy = false;
 namespace {
 const QString kSection = QStringLiteral("FenetrePrincipale");
 const QString kMainform = QStringLiteral("Mainform");
-const QString kPreferences = QStringLiteral("Preferences");
 
 // How long the window's thread is held: enabled by QT_LOGGING_RULES="ravendole.stall.debug=true",
 // a 10 ms timer measures how late it fires and reports, once a second, the longest delay of
@@ -163,25 +166,7 @@ void TMainform::ApplyLanguageTexts(const LanguageFile *file, const QString &sect
 
 void TMainform::applyStartPreferences()
 {
-    QString style;
-    std::optional<int> priority;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadWrite);
-        if (!key.openKey(kPreferences, true))
-            return;
-        if (!key.valueExists(QStringLiteral("ComboShredderMethod.ItemIndex")))
-            key.writeInteger(QStringLiteral("ComboShredderMethod.ItemIndex"), 1);
-        if (key.valueExists(QStringLiteral("ComboBStyle"))) {
-            style = key.readString(QStringLiteral("ComboBStyle"));
-        } else {
-            key.writeString(QStringLiteral("ComboBStyle"), QStringLiteral("Windows"));
-            style = QStringLiteral("Windows");
-        }
-        if (key.valueExists(QStringLiteral("RadioGroupPriority.ItemIndex")))
-            priority = key.readInteger(QStringLiteral("RadioGroupPriority.ItemIndex"));
-        else
-            key.writeInteger(QStringLiteral("RadioGroupPriority.ItemIndex"), 1);
-    });
+    const auto [style, priority] = ExplorerPreferences::loadStart();
     // Applied outside the guard: neither a style box nor a refused priority is a settings error.
     if (!style.isNull())
         applyVisualStyleOrTell(style, this);
@@ -214,74 +199,47 @@ void TMainform::setVisible(bool visible)
 
 void TMainform::FormShow()
 {
-    placeWindow();
+    const MainformSettings stored = MainformSettings::load();
+    placeWindow(stored.place);
     StatusNombreObjets->clear();
     StatusSelection->clear();
     StatusTailleDossier->setText(QString());
     setWindowTitle(QStringLiteral("Ravendole"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Ravendole"));
-    loadLeftPanelWidth();
-    loadViewPreferences();
+    loadLeftPanelWidth(stored.leftWidth);
+    loadViewPreferences(stored);
     // The snapshot of the last session is restored by its own step; until it exists the
     // window starts on the user's home folder rather than on an empty list.
     showStartFolder();
     FSnapshotRestored = true;
 }
 
-void TMainform::placeWindow()
+void TMainform::placeWindow(const WindowPlace &stored)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    int top = 10, left = 50, width = area.width() / 4 * 3, height = area.height() / 4 * 3;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (!key.openKey(kMainform, false))
-            return;
-        for (auto [name, field] : {std::pair{"Height", &height}, {"Width", &width}, {"Top", &top}, {"Left", &left}}) {
-            if (key.valueExists(QLatin1String(name)))
-                *field = key.readInteger(QLatin1String(name));
-        }
-    });
     // A stored place off the screen is applied as it is: "Positionner la fenêtre à 0,0"
     // brings the window back.
-    resize(width, height);
-    move(left, top);
+    resize(stored.width.value_or(area.width() / 4 * 3), stored.height.value_or(area.height() / 4 * 3));
+    move(stored.left.value_or(50), stored.top.value_or(10));
 }
 
-void TMainform::loadLeftPanelWidth()
+void TMainform::loadLeftPanelWidth(std::optional<int> stored)
 {
-    int leftWidth = width() / 4;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadWrite);
-        if (!key.openKey(kMainform, true))
-            return;
-        if (key.valueExists(QStringLiteral("PanelGauche.Width")))
-            leftWidth = key.readInteger(QStringLiteral("PanelGauche.Width"));
-        else
-            key.writeInteger(QStringLiteral("PanelGauche.Width"), leftWidth);
-    });
+    const int leftWidth = stored.value_or(width() / 4);
+    if (!stored)
+        MainformSettings::storeLeftWidth(leftWidth);
     m_leftWidth = leftWidth;
     rvSplitter->setSizes({leftWidth, qMax(0, width() - leftWidth - rvSplitter->handleWidth())});
 }
 
-void TMainform::loadViewPreferences()
+void TMainform::loadViewPreferences(const MainformSettings &stored)
 {
-    bool gauge = true, filesBar = true, chartBar = true, titleBar = true;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (!key.openKey(kMainform, false))
-            return;
-        for (auto [name, field] : {std::pair{"miGaugeMemoire.Checked", &gauge}, {"miObjetsToolbar.Checked", &filesBar},
-                                   {"miGraphiquesToolbar.Checked", &chartBar}, {"FBarreDeTitre", &titleBar}}) {
-            if (key.valueExists(QLatin1String(name)))
-                *field = key.readBool(QLatin1String(name));
-        }
-    });
-    MenuItemGaugeMemoire1->setChecked(gauge);
-    MenuFichiersToolbar->setChecked(filesBar);
-    MenuGraphiquesToolbar->setChecked(chartBar);
+    MenuItemGaugeMemoire1->setChecked(stored.gauge.value_or(true));
+    MenuFichiersToolbar->setChecked(stored.filesBar.value_or(true));
+    MenuGraphiquesToolbar->setChecked(stored.chartBar.value_or(true));
     MenuItemGraphiquesToolbarClick();
-    FBarreDeTitre = titleBar;
+    FBarreDeTitre = stored.titleBar.value_or(true);
     applyViewPreferences();
     applyToolbarLook();
     MenuBarre2Titre->setChecked(FBarreDeTitre);
@@ -342,10 +300,43 @@ void TMainform::secondDeferredStep()
 
 void TMainform::closeEvent(QCloseEvent *event)
 {
+    if (stopRunningWork()) {
+        event->ignore();   // the window closes once the work has stopped
+        return;
+    }
     if (FormCloseQuery())
         event->accept();
     else
         event->ignore();
+}
+
+bool TMainform::stopRunningWork()
+{
+    if (m_quitPending)
+        return true;
+    if (!isShredRunning() && !(m_transfer && m_transfer->isBusy()))
+        return false;
+    // Cancelled, not waited for here: the window stays disabled until both workers have
+    // ended, then the close comes again. A close asked while the list was busy still stores
+    // nothing.
+    m_quitPending = true;
+    setEnabled(false);
+    const bool listWasBusy = ListBusy;
+    auto running = std::make_shared<int>(2);
+    const auto oneStopped = [this, running, listWasBusy] {
+        if (--*running > 0)
+            return;
+        m_quitPending = false;
+        ListBusy = ListBusy || listWasBusy;
+        // Queued: the last worker's end handler returns before the window goes.
+        QMetaObject::invokeMethod(this, [this] {
+            setEnabled(true);
+            close();
+        }, Qt::QueuedConnection);
+    };
+    stopShred(oneStopped);
+    m_transfer->stop(oneStopped);
+    return true;
 }
 
 bool TMainform::FormCloseQuery()
@@ -356,23 +347,15 @@ bool TMainform::FormCloseQuery()
         return true;
     }
     FClosing = true;
-    const QRect place(pos(), size());
     const QList<int> sizes = rvSplitter->sizes();
-    const int leftWidth = sizes.value(0) > 0 ? sizes.value(0) : m_leftWidth;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadWrite);
-        if (!key.openKey(kMainform, true))
-            return;
-        key.writeInteger(QStringLiteral("Top"), place.top());
-        key.writeInteger(QStringLiteral("Left"), place.left());
-        key.writeInteger(QStringLiteral("Width"), place.width());
-        key.writeInteger(QStringLiteral("Height"), place.height());
-        key.writeInteger(QStringLiteral("PanelGauche.Width"), leftWidth);
-        key.writeBool(QStringLiteral("miGaugeMemoire.Checked"), MenuItemGaugeMemoire1->isChecked());
-        key.writeBool(QStringLiteral("miObjetsToolbar.Checked"), MenuFichiersToolbar->isChecked());
-        key.writeBool(QStringLiteral("miGraphiquesToolbar.Checked"), MenuGraphiquesToolbar->isChecked());
-        key.writeBool(QStringLiteral("FBarreDeTitre"), FBarreDeTitre);
-    });
+    MainformSettings settings;
+    settings.place = {pos().y(), pos().x(), width(), height()};
+    settings.leftWidth = sizes.value(0) > 0 ? sizes.value(0) : m_leftWidth;
+    settings.gauge = MenuItemGaugeMemoire1->isChecked();
+    settings.filesBar = MenuFichiersToolbar->isChecked();
+    settings.chartBar = MenuGraphiquesToolbar->isChecked();
+    settings.titleBar = FBarreDeTitre;
+    settings.store();
     return true;
 }
 

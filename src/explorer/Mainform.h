@@ -40,7 +40,9 @@ class QToolBar;
 class TImageForm;
 class TLedIndicator;
 class TTransferCommands;
+struct MainformSettings;
 struct ShredCommandHost;
+struct WindowPlace;
 
 class TMainform : public QMainWindow
 {
@@ -101,6 +103,9 @@ private:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
+    // Stops a running transfer or shred for a close: true when the close must wait (the window
+    // is then disabled and closes by itself once the work has ended).
+    bool stopRunningWork();
     void FormDestroy();
     void firstDeferredStep();
     void secondDeferredStep();
@@ -108,9 +113,9 @@ private:
     void ApplyLanguageTexts(const QString &section);
     void applyStartPreferences();
     void applyProcessPriority(int index);
-    void placeWindow();
-    void loadLeftPanelWidth();
-    void loadViewPreferences();
+    void placeWindow(const WindowPlace &stored);
+    void loadLeftPanelWidth(std::optional<int> stored);
+    void loadViewPreferences(const MainformSettings &stored);
     void Psitionnerlafentre001Click();
 
     // Containers (MainformLayout.cpp).
@@ -250,6 +255,7 @@ private:
     bool FStartupDone = false;
     bool FSnapshotRestored = false;
     bool FBarreDeTitre = true;
+    bool m_quitPending = false;   // a close waits for running work to stop
     quint8 FSelectionTasks = 0;
     QString CurrentFolder;
     bool m_shown = false;

@@ -117,8 +117,9 @@ ShredCommandHost TMainform::shredHost()
 
 void TMainform::ActionShredderExecute()
 {
-    ::ActionShredderExecute(shredHost());
-    UpdateActionStates(false);
+    ShredCommandHost host = shredHost();
+    host.ended = [this] { UpdateActionStates(false); };
+    ::ActionShredderExecute(host);
 }
 
 void TMainform::ActionDiskPurgeExecute()

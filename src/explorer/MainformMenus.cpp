@@ -4,6 +4,8 @@
 #include "Mainform.h"
 #include "SizeChartPage.h"
 #include "SettingsKey.h"
+#include "ExplorerPreferences.h"
+#include "MainformSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -195,12 +197,7 @@ void TMainform::createFilesToolbar()
 
 void TMainform::applyToolbarLook()
 {
-    std::optional<bool> withText;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (key.openKey(QStringLiteral("Preferences"), false) && key.valueExists(QStringLiteral("CheckBoxToolBarText.Checked")))
-            withText = key.readBool(QStringLiteral("CheckBoxToolBarText.Checked"));
-    });
+    const std::optional<bool> withText = ExplorerPreferences::loadToolbarText();
     if (withText && !*withText) {
         ToolbarFichier->setIconSize(QSize(24, 24));
         ToolbarFichier->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -245,12 +242,7 @@ void TMainform::rvSplitterDblClick(int y)
         rvSplitter->setSizes({total, 0});
         break;
     case SplitterZoom::Restore: {
-        int leftWidth = width() / 3;
-        settingsGuard([&] {
-            SettingsKey key(SettingsKey::Access::ReadOnly);
-            if (key.openKey(QStringLiteral("Mainform"), false) && key.valueExists(QStringLiteral("PanelGauche.Width")))
-                leftWidth = key.readInteger(QStringLiteral("PanelGauche.Width"));
-        });
+        const int leftWidth = MainformSettings::loadLeftWidth().value_or(width() / 3);
         rvSplitter->setSizes({leftWidth, qMax(0, total - leftWidth)});
         break;
     }

@@ -3,7 +3,7 @@
 #include "BackgroundPool.h"
 #include "Formatting.h"
 #include "Mainform.h"
-#include "SettingsKey.h"
+#include "ExplorerPreferences.h"
 
 #include <QAction>
 #include <QLabel>
@@ -105,13 +105,7 @@ void TMainform::ActionInversSelectExecute()
 
 bool TMainform::readSelectInversePreference()
 {
-    bool include = false;
-    const bool ok = settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (key.openKey(QStringLiteral("Preferences"), false) && key.valueExists(QStringLiteral("CheckBoxSelectInverse.Checked")))
-            include = key.readBool(QStringLiteral("CheckBoxSelectInverse.Checked"));
-    });
-    return ok && include;
+    return ExplorerPreferences::loadSelectInverse();
 }
 
 void TMainform::ShellListClick()

@@ -1,6 +1,8 @@
 // Everything the main window asks of the shell views (folder tree, file list, path combo, the
 // link that keeps them on one folder and the change notifier) goes through the small methods
 // of this file, so that the views can change without the rest of the window noticing.
+#include "DirReader.h"
+#include "ExplorerPreferences.h"
 #include "FolderSize.h"
 #include "FolderSizeJob.h"
 #include "Formatting.h"
@@ -9,7 +11,6 @@
 #include "Mainform.h"
 #include "RVShellLink.h"
 #include "RVShellNotifier.h"
-#include "SettingsKey.h"
 #include "ShellCombo.h"
 #include "ShellList.h"
 #include "ShellListModel.h"
@@ -19,7 +20,6 @@
 #include "Volumes.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -143,30 +143,22 @@ void TMainform::createViews()
 
 void TMainform::applyViewPreferences()
 {
-    settingsGuard([this] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (!key.openKey(QStringLiteral("Preferences"), false))
-            return;
-        if (key.valueExists(QStringLiteral("CheckLigneDossier.Checked")))
-            ShellList->setSelectionBehavior(key.readBool(QStringLiteral("CheckLigneDossier.Checked"))
-                                                ? QAbstractItemView::SelectRows
-                                                : QAbstractItemView::SelectItems);
-        if (key.valueExists(QStringLiteral("CheckBoxGrid.Checked")))
-            ShellList->setShowGrid(key.readBool(QStringLiteral("CheckBoxGrid.Checked")));
-        // The font name before its size, as the fonts were designed.
-        for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(ShellList), static_cast<QAbstractItemView *>(ShellTree)}) {
-            const QString prefix = view->objectName();
-            QFont font = view->font();
-            if (key.valueExists(prefix + QStringLiteral(".Font")))
-                font.setFamily(key.readString(prefix + QStringLiteral(".Font")));
-            if (key.valueExists(prefix + QStringLiteral(".FontSize"))) {
-                const int points = key.readInteger(prefix + QStringLiteral(".FontSize"));
-                if (points > 0)
-                    font.setPointSize(points);
-            }
-            view->setFont(font);
-        }
-    });
+    const ExplorerPreferences::View stored = ExplorerPreferences::loadView();
+    if (stored.rowSelect)
+        ShellList->setSelectionBehavior(*stored.rowSelect ? QAbstractItemView::SelectRows
+                                                          : QAbstractItemView::SelectItems);
+    if (stored.grid)
+        ShellList->setShowGrid(*stored.grid);
+    const auto applyFont = [](QAbstractItemView *view, const ExplorerPreferences::ViewFont &stored) {
+        QFont font = view->font();
+        if (stored.family)
+            font.setFamily(*stored.family);
+        if (stored.points && *stored.points > 0)
+            font.setPointSize(*stored.points);
+        view->setFont(font);
+    };
+    applyFont(ShellList, stored.list);
+    applyFont(ShellTree, stored.tree);
 }
 
 qint64 TMainform::itemCount() const
@@ -305,8 +297,10 @@ void TMainform::RVShellLinkChange(const QString &folder)
     StatusTailleDossier->setText(QString());
     watchShownFolder(folder);
     if (FSnapshotRestored && FStartupDone && !FClosing) {
+        // The link shows only what its background check found to be a folder: no second look
+        // at the disk from this thread.
         const QString trimmed = folder.trimmed();
-        if (!trimmed.isEmpty() && QFileInfo(trimmed).isDir()) {
+        if (!trimmed.isEmpty()) {
             CurrentFolder = trimmed;
             setMenuStatusText(QString());
         }
@@ -333,8 +327,7 @@ void TMainform::watchShownFolder(const QString &folder)
 
 void TMainform::showStartFolder()
 {
-    if (!m_shellLink->navigate(rv::platform::homeFolder()))
-        m_shellLink->navigate(QStringLiteral("/"));
+    m_shellLink->navigateFirstOf({rv::platform::nativePath(rv::platform::homeFolder()), QByteArrayLiteral("/")});
     m_shellLink->clearHistory();
 }
 

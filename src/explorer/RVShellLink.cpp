@@ -35,16 +35,16 @@ QByteArray cleanAbsolute(const QByteArray &path)
     return clean.isEmpty() ? QByteArrayLiteral("/") : clean;
 }
 
-bool isFolder(const QByteArray &path)
-{
-    return isDirectory(path);
-}
-
 } // namespace
 
-RVShellLink::RVShellLink(QObject *parent) : QObject(parent)
+RVShellLink::RVShellLink(QObject *parent) : QObject(parent), m_return(ReturnPath::create(this))
 {
     setObjectName(QStringLiteral("RVShellLink"));
+}
+
+RVShellLink::~RVShellLink()
+{
+    m_return->close();
 }
 
 void RVShellLink::setTree(ShellTree *tree)
@@ -68,12 +68,11 @@ void RVShellLink::setList(ShellList *list)
 void RVShellLink::setCombo(ShellCombo *combo)
 {
     m_combo = combo;
-    connect(combo, &ShellCombo::pathEntered, this, [this](const QString &path) {
-        if (!navigate(path)) {
-            emit navigationFailed(path);
-            if (m_combo)
-                m_combo->setPath(currentFolder());
-        }
+    connect(combo, &ShellCombo::pathEntered, this, [this](const QString &path) { navigate(path); });
+    // What was typed goes: the combo shows the current folder again.
+    connect(this, &RVShellLink::navigationFailed, combo, [this] {
+        if (m_combo)
+            m_combo->setPath(currentFolder());
     });
 }
 
@@ -90,46 +89,97 @@ bool RVShellLink::navigate(const QString &path)
 bool RVShellLink::navigateNative(const QByteArray &path)
 {
     const QByteArray target = cleanAbsolute(path);
-    if (target.isEmpty() || !isFolder(target))
+    if (target.isEmpty()) {
+        emit navigationFailed(displayName(path));
         return false;
+    }
+    checkFolders({target}, [this, path, target](int found) {
+        if (found < 0)
+            emit navigationFailed(displayName(path));
+        else
+            goTo(target);
+    });
+    return true;
+}
+
+void RVShellLink::navigateFirstOf(const QList<QByteArray> &paths)
+{
+    QList<QByteArray> targets;
+    for (const QByteArray &path : paths) {
+        if (const QByteArray target = cleanAbsolute(path); !target.isEmpty())
+            targets.append(target);
+    }
+    checkFolders(targets, [this, targets](int found) {
+        if (found >= 0)
+            goTo(targets[found]);
+    });
+}
+
+void RVShellLink::goTo(const QByteArray &target)
+{
     if (target == m_current)
-        return true;
+        return;
     if (!m_current.isEmpty())
         m_back.append(m_current);
     m_forward.clear();
     show(target);
     emit historyChanged();
-    return true;
 }
 
 bool RVShellLink::back()
 {
-    while (!m_back.isEmpty()) {
-        const QByteArray target = m_back.takeLast();
-        if (!isFolder(target))
-            continue;   // gone since: skip it
-        m_forward.append(m_current);
-        show(target);
+    if (m_back.isEmpty()) {
         emit historyChanged();
-        return true;
+        return false;
     }
-    emit historyChanged();
-    return false;
+    step(Step::Back);
+    return true;
 }
 
 bool RVShellLink::forward()
 {
-    while (!m_forward.isEmpty()) {
-        const QByteArray target = m_forward.takeLast();
-        if (!isFolder(target))
-            continue;
-        m_back.append(m_current);
-        show(target);
+    if (m_forward.isEmpty()) {
         emit historyChanged();
-        return true;
+        return false;
     }
-    emit historyChanged();
-    return false;
+    step(Step::Forward);
+    return true;
+}
+
+// The nearest place first; the places passed over (gone since) leave the history.
+void RVShellLink::step(Step direction)
+{
+    const QList<QByteArray> &from = direction == Step::Back ? m_back : m_forward;
+    QList<QByteArray> candidates(from.crbegin(), from.crend());
+    checkFolders(candidates, [this, direction, candidates](int found) {
+        QList<QByteArray> &source = direction == Step::Back ? m_back : m_forward;
+        QList<QByteArray> &other = direction == Step::Back ? m_forward : m_back;
+        if (QList<QByteArray>(source.crbegin(), source.crend()) != candidates)
+            return;   // the history changed meanwhile
+        const qsizetype passed = found < 0 ? candidates.size() : found + 1;
+        source.remove(source.size() - passed, passed);
+        if (found >= 0) {
+            other.append(m_current);
+            show(candidates[found]);
+        }
+        emit historyChanged();
+    });
+}
+
+void RVShellLink::checkFolders(const QList<QByteArray> &candidates, std::function<void(int)> found)
+{
+    const quint64 id = ++m_lastCheck;
+    runInBackground([this, back = m_return, candidates, id, found = std::move(found)] {
+        int first = -1;
+        for (int i = 0; i < candidates.size() && first < 0; ++i) {
+            if (isDirectory(candidates[i]))
+                first = i;
+        }
+        back->post([this, id, first, found] {
+            if (id == m_lastCheck)
+                found(first);
+        });
+    });
 }
 
 void RVShellLink::clearHistory()

@@ -3,10 +3,19 @@
 // back/forward history. Each of the three may be missing. A choice in any of them goes
 // through navigate(), which moves the other two and emits folderChanged once.
 // GUI thread only: it drives the three views directly.
+//
+// Whether a place is a folder is asked on the background pool (a folder on a mount that does
+// not answer would hold the window's thread): navigate(), back() and forward() return at once,
+// and the views move when the answer comes. A newer request makes an older one's answer void.
+#include "BackgroundPool.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 class ShellCombo;
 class ShellList;
@@ -17,6 +26,7 @@ class RVShellLink : public QObject
     Q_OBJECT
 public:
     explicit RVShellLink(QObject *parent = nullptr);
+    ~RVShellLink() override;
 
     void setTree(ShellTree *tree);
     void setList(ShellList *list);
@@ -25,10 +35,15 @@ public:
     QString currentFolder() const;
     QByteArray currentFolderNative() const { return m_current; }
 
-    // Goes to the folder 'path' (absolute; "." and ".." resolved, links kept). False, with
-    // nothing changed, when it is not a folder that can be shown.
+    // Goes to the folder 'path' (absolute; "." and ".." resolved, links kept) once the check
+    // that it is a folder has come back; navigationFailed(path) otherwise, with nothing
+    // changed. False at once for a path that is not absolute.
     bool navigate(const QString &path);
     bool navigateNative(const QByteArray &path);
+    // Goes to the first of 'paths' that is a folder (the start folder and its fallbacks).
+    void navigateFirstOf(const QList<QByteArray> &paths);
+    // Back or forward to the nearest place of the history that is still a folder (places
+    // gone since are dropped). False at once when the history is empty that way.
     bool back();
     bool forward();
     bool canGoBack() const { return !m_back.isEmpty(); }
@@ -43,13 +58,19 @@ public:
 signals:
     void folderChanged(const QString &path);
     void historyChanged();
-    // A path typed in the combo that is not a folder.
+    // A place asked for that is not a folder (typed in the combo, or gone since).
     void navigationFailed(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Step { To, Back, Forward };
+    // Checks 'candidates' in order on the background pool; 'found' gets the index of the first
+    // folder (-1: none) on this thread, unless a newer check began meanwhile.
+    void checkFolders(const QList<QByteArray> &candidates, std::function<void(int found)> found);
+    void goTo(const QByteArray &target);
+    void step(Step direction);
     void show(const QByteArray &path);
     bool focusCanMove() const;
 
@@ -60,4 +81,6 @@ private:
     QList<QByteArray> m_back;
     QList<QByteArray> m_forward;
     bool m_focusFollowsMouse = false;
+    quint64 m_lastCheck = 0;
+    std::shared_ptr<rv::platform::ReturnPath> m_return;
 };

@@ -9,7 +9,8 @@ const QString kSection = QStringLiteral("FenetrePrincipale");
 StatusWords appStatusWords()
 {
     return {appText(kSection, QStringLiteral("Str1ObjetDans")), appText(kSection, QStringLiteral("StrObjets")),
-            appText(kSection, QStringLiteral("StrSelection")), appText(kSection, QStringLiteral("StrSelections"))};
+            appText(kSection, QStringLiteral("StrSelection")), appText(kSection, QStringLiteral("StrSelections")),
+            appSizeWords()};
 }
 
 QString objectCountText(qint64 count, const StatusWords &words)
@@ -30,7 +31,7 @@ std::optional<QString> selectionText(const SelectionSnapshot &snapshot, const It
     try {
         if (count == 1) {
             const quint64 size = sizeOf(snapshot.selected.first());
-            return FormatCount(count) + QLatin1Char(' ') + words.selection + QLatin1Char(' ') + FormatSize(size);
+            return FormatCount(count) + QLatin1Char(' ') + words.selection + QLatin1Char(' ') + FormatSize(size, words.sizes);
         }
         quint64 total = 0;
         if (count == snapshot.itemCount && !snapshot.shownFolder.isEmpty()) {
@@ -42,7 +43,7 @@ std::optional<QString> selectionText(const SelectionSnapshot &snapshot, const It
         }
         if (total == 0)
             return QString();
-        return FormatCount(count) + QLatin1Char(' ') + words.selections + QLatin1Char(' ') + FormatSize(total);
+        return FormatCount(count) + QLatin1Char(' ') + words.selections + QLatin1Char(' ') + FormatSize(total, words.sizes);
     } catch (...) {
         return std::nullopt;
     }

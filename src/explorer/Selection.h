@@ -2,6 +2,7 @@
 // The GUI-free side of the selection and status panes: the texts of the object-count and
 // selection panes, the weighing of a selection and the inverse selection. The window reads the
 // list on the main thread, hands these routines plain values, and shows what they return.
+#include "Formatting.h"
 #include "SelectionList.h"
 
 #include <QList>
@@ -18,6 +19,7 @@ struct StatusWords
     QString objects;      // "StrObjets"
     QString selection;    // "StrSelection"
     QString selections;   // "StrSelections"
+    SizeWords sizes;      // the sizes' unit words
 };
 // The words of the running program's LanguageFile (empty when there is none).
 StatusWords appStatusWords();

@@ -400,15 +400,39 @@ QString ShellListModel::renameRow(int row, const QByteArray &newName)
 {
     if (row < 0 || row >= rowCount())
         return QStringLiteral("Élément introuvable");
+    const QString error = renameItem(m_folder, m_items[size_t(row)].name, newName);
+    if (error.isEmpty())
+        showRenamed(row, newName);
+    return error;
+}
+
+void ShellListModel::showRenamed(int row, const QByteArray &newName)
+{
     ShellItem &item = m_items[size_t(row)];
-    const QString error = renameItem(m_folder, item.name, newName);
-    if (!error.isEmpty())
-        return error;
     item.name = newName;
     item.display = displayName(newName);
     item.fold = item.display.toCaseFolded();
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-    return {};
+}
+
+void ShellListModel::renameInBackground(const QByteArray &oldName, const QByteArray &newName)
+{
+    runInBackground([this, back = m_return, folder = m_folder, generation = m_generation, oldName, newName] {
+        const QString error = renameItem(folder, oldName, newName);
+        back->post([this, folder, generation, oldName, newName, error] {
+            if (!error.isEmpty()) {
+                emit renameFailed(error);
+                return;
+            }
+            if (folder != m_folder)
+                return;   // another folder is shown by now
+            if (const int row = rowOfName(oldName); row >= 0)
+                showRenamed(row, newName);
+            // A read begun meanwhile may have listed the folder before the rename.
+            if (generation != m_generation)
+                refresh();
+        });
+    });
 }
 
 int ShellListModel::rowCount(const QModelIndex &parent) const
@@ -527,10 +551,8 @@ bool ShellListModel::setData(const QModelIndex &index, const QVariant &value, in
     // An unchanged text keeps the real bytes (a name that is not UTF-8 shows altered).
     if (text == item.display)
         return false;
-    const QString error = renameRow(index.row(), nativePath(text));
-    if (!error.isEmpty()) {
-        emit renameFailed(error);
-        return false;
-    }
+    // On the background pool: a folder on a mount that does not answer must not hold the
+    // window. The row shows the new name once the rename is done; renameFailed otherwise.
+    renameInBackground(item.name, nativePath(text));
     return true;
 }

@@ -76,7 +76,8 @@ public:
     // The row of the item named 'name', -1 when absent.
     int rowOfName(const QByteArray &name) const;
 
-    // Renames the item of 'row' without replacing anything; empty on success, else the error.
+    // Renames the item of 'row' without replacing anything, on the calling thread; empty on
+    // success, else the error. An edit (setData) renames on the background pool instead.
     QString renameRow(int row, const QByteArray &newName);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -105,12 +106,14 @@ signals:
     void populated();
     // The folder could not be read; the list is empty.
     void loadFailed(const QString &message);
-    // A rename through setData failed.
+    // A rename through setData failed (it runs in the background: this comes later).
     void renameFailed(const QString &message);
 
 private:
     using Items = std::vector<ShellItem>;
     void startLoad(bool keepRows);
+    void renameInBackground(const QByteArray &oldName, const QByteArray &newName);
+    void showRenamed(int row, const QByteArray &newName);
     void appendBatch(quint64 generation, Items batch);
     void finishLoad(quint64 generation, Items items);
     void failLoad(quint64 generation, const QString &message);

@@ -174,6 +174,28 @@ bool makePrivateFolderAt(int dir, const char *name)
     return ::mkdirat(dir, name, 0700) == 0;
 }
 
+bool makeFolderPath(const QByteArray &path)
+{
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    // Each level in turn, from the top: a level that exists already (made meanwhile by
+    // another process too) is fine as long as it is a folder.
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray level = slash < 0 ? path : path.left(slash);
+        if (!level.endsWith('/') && ::mkdir(level.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    if (!isDirectory(path)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(::strerror(error));

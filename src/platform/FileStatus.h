@@ -132,6 +132,10 @@ bool removeFolderAt(int dir, const char *name);
 // Creates the folder 'name' in 'dir', private to us (0700).
 bool makePrivateFolderAt(int dir, const char *name);
 
+// Creates the folder 'path' and every missing folder above it (mode 0777 less the umask).
+// True when it is a folder at the end; false and errno otherwise.
+bool makeFolderPath(const QByteArray &path);
+
 // The text of an OS error number ("Permission denied").
 QString errorText(int error);
 

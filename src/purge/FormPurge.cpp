@@ -365,7 +365,7 @@ void TFormPurge::done(int result)
 
 void TFormPurge::FormClose()
 {
-    writeWindowPlace(kPlaceKey, geometry().topLeft(), size());
+    writeWindowPlace(kPlaceKey, QRect(geometry().topLeft(), size()));
 }
 
 QList<PurgeEntry> TFormPurge::checkedEntries() const

@@ -5,7 +5,7 @@
 #include "ItemLauncher.h"
 #include "SearchResultModel.h"
 #include "SearchRunner.h"
-#include "SettingsKey.h"
+#include "SearchSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +33,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("FormSearch");
-const QString kKey = QStringLiteral("Recherches");
 
 QString msg(const char *key)
 {
@@ -144,8 +143,9 @@ void TFormSearch::FormShow()
 {
     m_strNom = msg("StrNOM");
     m_strCheminDuDossier = msg("StrCHEMINDUDOSSIER");
-    readJunkFiles();
-    restorePlace();
+    const SearchSettings settings = SearchSettings::load();
+    readJunkFiles(settings.junkFiles);
+    restorePlace(settings.place);
     LabelDossierCourant->setText(m_startFolder);
     m_pages->setCurrentWidget(TabSheet1);
     sizeResultColumns();
@@ -154,38 +154,19 @@ void TFormSearch::FormShow()
 
 // The masks the window opens with: "JunkFiles" of the settings, written with the default
 // text when it is missing or blank. Edited masks are never written back.
-void TFormSearch::readJunkFiles()
+void TFormSearch::readJunkFiles(QString text)
 {
-    QString text;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (key.openKey(kKey, false) && key.valueExists(QStringLiteral("JunkFiles")))
-            text = key.readString(QStringLiteral("JunkFiles"));
-    });
     m_model->clear();
     if (text.trimmed().isEmpty()) {
         text = defaultJunkFiles();
-        settingsGuard([&] {
-            SettingsKey key(SettingsKey::Access::ReadWrite);
-            if (key.openKey(kKey, true))
-                key.writeString(QStringLiteral("JunkFiles"), text);
-        });
+        SearchSettings::storeJunkFiles(text);
     }
     MemoCriteria->setPlainText(text);
 }
 
-void TFormSearch::restorePlace()
+void TFormSearch::restorePlace(const WindowPlace &stored)
 {
-    std::optional<int> top, left, width, height;
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (!key.openKey(kKey, false))
-            return;
-        for (auto [name, field] : {std::pair{"Top", &top}, {"Left", &left}, {"Width", &width}, {"Height", &height}}) {
-            if (key.valueExists(QLatin1String(name)))
-                *field = key.readInteger(QLatin1String(name));
-        }
-    });
+    const auto [top, left, width, height] = stored;
     if (width && height)
         resize(std::max(*width, 200), std::max(*height, 150));
     else if (width)
@@ -238,17 +219,7 @@ void TFormSearch::FormCloseQuery()
 
 void TFormSearch::FormClose()
 {
-    const QPoint place = pos();
-    const QSize size = this->size();
-    settingsGuard([&] {
-        SettingsKey key(SettingsKey::Access::ReadWrite);
-        if (!key.openKey(kKey, true))
-            return;
-        key.writeInteger(QStringLiteral("Top"), place.y());
-        key.writeInteger(QStringLiteral("Left"), place.x());
-        key.writeInteger(QStringLiteral("Width"), size.width());
-        key.writeInteger(QStringLiteral("Height"), size.height());
-    });
+    SearchSettings::storePlace(QRect(pos(), size()));
 }
 
 void TFormSearch::keyPressEvent(QKeyEvent *event)

@@ -5,6 +5,7 @@
 // main window it was opened from.
 // GUI thread only; the engine's workers report to it through SearchRunner by queued signals.
 #include "CriteriaFile.h"
+#include "WindowPlace.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -87,8 +88,8 @@ private:
     void setBoundsFromCriteria(SearchOptions &options) const;
     void setControlsEnabled(bool enabled);
     void bindSearchButton(QAction *action);
-    void readJunkFiles();
-    void restorePlace();
+    void readJunkFiles(QString text);
+    void restorePlace(const WindowPlace &stored);
     void sizeResultColumns();
     QStringList memoLines() const;
 

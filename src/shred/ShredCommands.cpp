@@ -4,16 +4,14 @@
 
 #include "Formatting.h"
 #include "RVProgressDialog.h"
-#include "SettingsKey.h"
-#include "ShredWorker.h"
+#include "ShredSettings.h"
+#include "ShredJob.h"
 #include "Volumes.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QThread>
-#include <QTimer>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -21,7 +19,6 @@ namespace {
 
 const QString kMain = QStringLiteral("FenetrePrincipale");
 const QString kOwn = QStringLiteral("Broyage");
-const int kShowDelayMs = 400;     // a shred that ends sooner shows no window at all
 const int kListedFailures = 25;   // beyond that the message counts the rest
 
 QString mainText(const char *key)
@@ -35,50 +32,22 @@ QString ownText(const char *key, const char *fallback)
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
-bool s_running = false;   // the commands do not nest (the progress window leaves the window usable)
+// The running shred or wipe: the commands do not nest (the progress window leaves the window
+// usable). Cleared by the job's end handler.
+QPointer<ShredJob> s_job;
+bool s_quietEnd = false;   // stopped for a quit: no end message
 
-// Runs one job on a worker thread behind one progress window and waits for it, the event
-// loop running meanwhile. If the application quits in between, the job is cancelled and
-// waited for, so nothing is left writing behind the program's back.
-ShredResult runWithProgress(ShredWorker::Kind kind, const QList<QByteArray> &paths, TShredMethod method,
-                            QWidget *parent, int posX, int posY)
+// Starts 'job', remembered as the running one; 'ended' gets its result on the window's thread.
+void startJob(ShredJob *job, const std::function<void(const ShredResult &)> &ended)
 {
-    std::atomic<bool> cancel{false};
-    TRVProgressDialog dialog(parent);
-    dialog.setShowTimeRemaining(true);
-    if (posX > 0 || posY > 0)
-        dialog.move(posX > 0 ? posX : dialog.x(), posY > 0 ? posY : dialog.y());
-    QObject::connect(&dialog, &TRVProgressDialog::cancelRequested, &dialog, [&cancel] { cancel = true; });
-
-    QThread thread;
-    ShredWorker worker(kind, paths, method, cancel);
-    worker.moveToThread(&thread);
-    ShredResult result;
-    bool done = false;
-    QEventLoop loop;
-    QObject::connect(&thread, &QThread::started, &worker, &ShredWorker::run);
-    QObject::connect(&worker, &ShredWorker::progress, &dialog, [&dialog](const ShredProgress &p) {
-        if (p.newFile)
-            dialog.restartEstimate();
-        dialog.setTitle(p.caption);
-        dialog.setI64Min(p.minimum);
-        dialog.setI64Max(p.maximum);
-        dialog.setI64Position(p.position);
+    s_job = job;
+    s_quietEnd = false;
+    QObject::connect(job, &ShredJob::finished, job, [ended](const ShredResult &result) {
+        s_job = nullptr;
+        ended(result);
+        s_quietEnd = false;
     });
-    QObject::connect(&worker, &ShredWorker::finished, &loop, [&](const ShredResult &r) {
-        result = r;
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kShowDelayMs, &dialog, [&dialog] { dialog.show(); });
-    thread.start();
-    if (!done)
-        loop.exec();
-    if (!done)
-        cancel = true;
-    thread.quit();
-    thread.wait();
-    return result;
+    job->start();
 }
 
 // The reason of one item of the end message, after its path.
@@ -269,8 +238,25 @@ QStringList ShredOrder(const QStringList &paths)
     return sorted;
 }
 
-ShredResult ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
-                                   QWidget *parent)
+bool isShredRunning()
+{
+    return !s_job.isNull();
+}
+
+void stopShred(const std::function<void()> &stopped)
+{
+    if (!s_job) {
+        stopped();
+        return;
+    }
+    s_quietEnd = true;
+    s_job->cancel();
+    // Connected after the command's own end handler: the list is back to normal first.
+    QObject::connect(s_job, &ShredJob::finished, s_job, [stopped] { stopped(); });
+}
+
+ShredJob *ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
+                         QWidget *parent)
 {
     QList<ShredSelectionItem> items;
     for (const QString &path : paths)
@@ -278,8 +264,8 @@ ShredResult ShredSelection(int posX, int posY, const QStringList &paths, int met
     return ShredSelection(posX, posY, items, methodIndex, parent);
 }
 
-ShredResult ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
-                                   int methodIndex, QWidget *parent)
+ShredJob *ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
+                         int methodIndex, QWidget *parent)
 {
     const TShredMethod method = methodIndex >= 0 && methodIndex <= 5
                                     ? TShredMethod(methodIndex)
@@ -293,17 +279,47 @@ ShredResult ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &
     QList<QByteArray> ordered;
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
         ordered << it->native();
-    return runWithProgress(ShredWorker::Kind::Shred, ordered, method, parent, posX, posY);
+    return new ShredJob(ShredWorker::Kind::Shred, ordered, method, parent, posX, posY);
 }
+
+namespace {
+
+// What follows a shred on the window's thread: the list back to normal, then the one end
+// message (a warning when something could not be shredded), then the panes.
+void shredEnded(const ShredCommandHost &host, const ShredResult &result)
+{
+    if (host.suspendList)
+        host.suspendList(false);
+    if (host.setListBusy)
+        host.setListBusy(false);
+    if (s_quietEnd)
+        return;   // the program is quitting: nothing more to tell
+    const QString message = ShredEndMessage(result);
+    const bool failed = std::any_of(result.failures.cbegin(), result.failures.cend(),
+                                    [](const ShredFailure &f) { return !isLeftByCancel(f); });
+    if (failed)
+        shredDialogs().warn(host.parent, message);
+    else if (!message.isEmpty())
+        shredDialogs().inform(host.parent, message, false);
+}
+
+// The command's last step, whichever way it ends.
+void commandEnded(const ShredCommandHost &host)
+{
+    if (host.resetStatusPanes)
+        host.resetStatusPanes(mainText("StrTailleDossier"));
+    if (host.ended)
+        host.ended();
+}
+
+} // namespace
 
 void ActionShredderExecute(const ShredCommandHost &host)
 {
-    const auto resetPanes = [&host] {
-        if (host.resetStatusPanes)
-            host.resetStatusPanes(mainText("StrTailleDossier"));
-    };
-    if (s_running) {
+    if (s_job) {
         QApplication::beep();
+        if (host.ended)
+            host.ended();
         return;
     }
     const int posX = host.frame.left() + host.frame.width() / 3;
@@ -313,60 +329,46 @@ void ActionShredderExecute(const ShredCommandHost &host)
                                                + mainText("StrReinstallation"), false);
         if (host.quit)
             host.quit();
-        resetPanes();
+        commandEnded(host);
         return;   // nothing is shredded by a program that is quitting
     }
     const QString question = ShredQuestion(host.selection);
-    int index = 1;
-    const bool read = settingsGuard([&index] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (key.openKey(QStringLiteral("Preferences"), false))
-            index = key.readInteger(QStringLiteral("ComboShredderMethod.ItemIndex"));
-    });
-    if (!read) {
-        resetPanes();
+    ShredSettings settings;
+    const bool read = ShredSettings::load(settings);
+    const int index = settings.methodIndex;
+    if (!read || question.isEmpty() || host.selection.isEmpty()
+        || !shredDialogs().askYesNo(host.parent, question + QLatin1Char('\n') + ShredMethodCaption(index))) {
+        commandEnded(host);
         return;
     }
-    if (!question.isEmpty()
-        && shredDialogs().askYesNo(host.parent, question + QLatin1Char('\n') + ShredMethodCaption(index))
-        && !host.selection.isEmpty()) {
-        s_running = true;
-        if (host.setListBusy)
-            host.setListBusy(true);
-        if (host.suspendList)
-            host.suspendList(true);
-        const ShredResult result = ShredSelection(posX, posY, host.selection, index, host.parent);
-        if (host.suspendList)
-            host.suspendList(false);
-        if (host.setListBusy)
-            host.setListBusy(false);
-        s_running = false;
-        const QString message = ShredEndMessage(result);
-        const bool failed = std::any_of(result.failures.cbegin(), result.failures.cend(),
-                                        [](const ShredFailure &f) { return !isLeftByCancel(f); });
-        if (failed)
-            shredDialogs().warn(host.parent, message);
-        else if (!message.isEmpty())
-            shredDialogs().inform(host.parent, message, false);
-    }
-    resetPanes();
+    if (host.setListBusy)
+        host.setListBusy(true);
+    if (host.suspendList)
+        host.suspendList(true);
+    startJob(ShredSelection(posX, posY, host.selection, index, host.parent),
+             [host](const ShredResult &result) {
+                 shredEnded(host, result);
+                 commandEnded(host);
+             });
 }
 
-TShredOutcome WipeDriveFreeSpace(const QString &path, QWidget *parent)
+void WipeDriveFreeSpace(const QString &path, QWidget *parent,
+                        const std::function<void(TShredOutcome)> &ended)
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    s_running = true;
-    const ShredResult result =
-        runWithProgress(ShredWorker::Kind::Wipe, {QFile::encodeName(path)}, smUSDOD_E, parent, 0, 0);
-    s_running = false;
-    QApplication::restoreOverrideCursor();
-    shredDialogs().inform(parent, WipeEndMessage(result), result.outcome == soFailed);
-    return result.outcome;
+    auto *job = new ShredJob(ShredWorker::Kind::Wipe, {QFile::encodeName(path)}, smUSDOD_E, parent);
+    startJob(job, [parent, ended](const ShredResult &result) {
+        QApplication::restoreOverrideCursor();
+        if (!s_quietEnd)
+            shredDialogs().inform(parent, WipeEndMessage(result), result.outcome == soFailed);
+        if (ended)
+            ended(result.outcome);
+    });
 }
 
 void ActionDiskPurgeExecute(const ShredCommandHost &host)
 {
-    if (s_running) {
+    if (s_job) {
         QApplication::beep();
         return;
     }
@@ -386,5 +388,5 @@ void ActionDiskPurgeExecute(const ShredCommandHost &host)
                              + QStringLiteral(" ?\n") + caption + QLatin1Char('\n')
                              + mainText("StrShredPart2");
     if (shredDialogs().askYesNo(host.parent, question))
-        WipeDriveFreeSpace(host.treeSelectedPath, host.parent);
+        WipeDriveFreeSpace(host.treeSelectedPath, host.parent, {});
 }

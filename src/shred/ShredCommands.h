@@ -1,10 +1,11 @@
 #pragma once
 // The main window's two secure-deletion commands: shredding the selected items and wiping
 // the free space of the volume of the folder selected in the tree. The window hands over
-// what they need through ShredCommandHost; both return when the work is over, the work itself
-// running on a worker thread behind one progress window.
+// what they need through ShredCommandHost. Both return at once: the work runs on a worker
+// thread behind one progress window, and what follows it (the end message, the panes) runs
+// from the window's event loop once the worker has ended. GUI thread only.
+#include "ShredJob.h"
 #include "Shredder.h"
-#include "ShredWorker.h"
 
 #include <QList>
 #include <QRect>
@@ -36,6 +37,8 @@ struct ShredCommandHost
     // Puts the text into the folder-size pane and clears the selection pane.
     std::function<void(const QString &folderSizeText)> resetStatusPanes;
     std::function<void()> quit;
+    // The command's very last step, whichever way it ended (after the end message).
+    std::function<void()> ended;
 };
 
 // The message boxes of the commands; tests replace them.
@@ -63,18 +66,28 @@ QString ShredQuestion(const QList<ShredSelectionItem> &selection);
 // taken from the last to the first.
 QStringList ShredOrder(const QStringList &paths);
 
-// Shreds the paths (sorted, then taken from the last to the first) behind one progress
-// window placed at posX/posY; returns what the engine left and why, and what a cancel stopped.
-ShredResult ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
-                           QWidget *parent);
+// True while a shred or a wipe started by these commands runs.
+bool isShredRunning();
+// Asks the running shred or wipe to stop (the shredder's cancel rules apply to the file it was
+// writing) without an end message; 'stopped' runs on the window's thread once the worker has
+// ended, at once when nothing runs. For a quit: the caller then closes.
+void stopShred(const std::function<void()> &stopped);
+
+// A job (not started; the caller connects ShredJob::finished, then starts it) that shreds the
+// paths, sorted, then taken from the last to the first, behind one progress window placed at
+// posX/posY. Its result says what the engine left and why, and what a cancel stopped.
+ShredJob *ShredSelection(int posX, int posY, const QStringList &paths, int methodIndex,
+                         QWidget *parent);
 // The same for items of the file list: each is shredded by its real bytes.
-ShredResult ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
-                           int methodIndex, QWidget *parent);
+ShredJob *ShredSelection(int posX, int posY, const QList<ShredSelectionItem> &items,
+                         int methodIndex, QWidget *parent);
 // The one message at the end of a shred: what a cancel stopped and left intact, then what
 // could not be shredded and why. Empty when there is nothing to tell.
 QString ShredEndMessage(const ShredResult &result);
 // The wipe's result message: the outcome's sentence, its reasons, and for a normal user the
 // administrator's part of the volume that could not be reached.
 QString WipeEndMessage(const ShredResult &result);
-// Wipes the free space of the volume holding 'path' and shows the outcome's message.
-TShredOutcome WipeDriveFreeSpace(const QString &path, QWidget *parent);
+// Starts wiping the free space of the volume holding 'path'; at the end shows the outcome's
+// message, then calls 'ended' (may be empty) with the outcome.
+void WipeDriveFreeSpace(const QString &path, QWidget *parent,
+                        const std::function<void(TShredOutcome)> &ended);

@@ -2,6 +2,12 @@
 
 #include <QFile>
 
+namespace {
+// At most one progress signal per interval: the window cannot show more, and a burst of
+// small files would flood its event queue.
+constexpr qint64 kProgressIntervalMs = 50;
+}
+
 ShredWorker::ShredWorker(Kind kind, QList<QByteArray> paths, TShredMethod method,
                          const std::atomic<bool> &cancel)
     : m_kind(kind), m_paths(std::move(paths)), m_method(method), m_cancel(cancel)
@@ -18,7 +24,7 @@ void ShredWorker::relay(const ShredProgress &state)
     m_pending = state;
     m_pending.newFile = newFile;
     m_hasPending = true;
-    if (m_sinceEmit.isValid() && m_sinceEmit.elapsed() < 50)
+    if (m_sinceEmit.isValid() && m_sinceEmit.elapsed() < kProgressIntervalMs)
         return;
     m_sinceEmit.start();
     m_hasPending = false;

@@ -13,18 +13,25 @@
 
 namespace {
 const QString kSection = QStringLiteral("Transfert");
+constexpr int kWindowWidth = 520;    // room for a long path in the item line
+constexpr int kItemLineWidth = 480;
+constexpr int kBarSteps = 1000;      // the bar's resolution: a tenth of a percent
+// The time left is guessed only after a second, and once a thousandth of the work is done:
+// earlier guesses swing wildly.
+constexpr qint64 kEstimateAfterMs = 1000;
+constexpr double kEstimateAfterFraction = 0.001;
 }
 
 TFormTransfert::TFormTransfert(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormTransfert"));
     setWindowModality(Qt::ApplicationModal);
-    setMinimumWidth(520);
+    setMinimumWidth(kWindowWidth);
 
     LabelElement = new QLabel(this);
     LabelElement->setObjectName(QStringLiteral("LabelElement"));
     LabelElement->setTextFormat(Qt::PlainText);
-    LabelElement->setMinimumWidth(480);
+    LabelElement->setMinimumWidth(kItemLineWidth);
     ProgressBarTransfert = new QProgressBar(this);
     ProgressBarTransfert->setObjectName(QStringLiteral("ProgressBarTransfert"));
     ProgressBarTransfert->setRange(0, 0);   // busy until the first report with totals
@@ -80,15 +87,15 @@ void TFormTransfert::showProgress(const TransferProgress &p)
         fraction = double(bytesDone) / double(p.bytesTotal);
     else if (p.itemsTotal > 0)
         fraction = double(itemsDone) / double(p.itemsTotal);
-    ProgressBarTransfert->setRange(0, 1000);
-    ProgressBarTransfert->setValue(int(fraction * 1000));
+    ProgressBarTransfert->setRange(0, kBarSteps);
+    ProgressBarTransfert->setValue(int(fraction * kBarSteps));
     LabelOctets->setText(text("StrOctetsSur", QStringLiteral("%1 sur %2"))
                              .arg(FormatSize(quint64(bytesDone)), FormatSize(quint64(p.bytesTotal))));
     LabelElements->setText(text("StrElementsSur", QStringLiteral("%1 éléments sur %2"))
                                .arg(FormatCount(itemsDone), FormatCount(p.itemsTotal)));
     const qint64 elapsed = m_clock.elapsed();
     QString left = QStringLiteral("…");
-    if (elapsed >= 1000 && fraction > 0.001)
+    if (elapsed >= kEstimateAfterMs && fraction > kEstimateAfterFraction)
         left = formatDuration(qint64(elapsed * (1 - fraction) / fraction / 1000 + 0.5));
     LabelTempsRestant->setText(text("StrTempsRestant", QStringLiteral("Temps restant : %1")).arg(left));
 }

@@ -3,11 +3,8 @@
 #include "FormTransfert.h"
 #include "Formatting.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
-#include <QThread>
-#include <QTimer>
 
 #include "Trash.h"
 
@@ -50,15 +47,6 @@ QString trashItem(const QByteArray &path)
     return rv::platform::moveToTrashNative(path);
 }
 
-// Carries the worker's reports to the GUI thread: it lives there, so a signal emitted from
-// the worker is queued to the window.
-class ProgressRelay : public QObject
-{
-    Q_OBJECT
-signals:
-    void progress(const TransferProgress &progress);
-};
-
 void showRefusal(QWidget *parent, const QString &title, TransferResult::Refusal refusal,
                  const QString &item)
 {
@@ -89,33 +77,14 @@ QString transferText(const char *key, const QString &designText)
     return value.isEmpty() ? designText : value;
 }
 
-TransferResult runTransferJob(QWidget *parent, const QString &title, const TransferJob &job)
+TransferJobRun *startTransferJob(QWidget *parent, const QString &title, const TransferJob &job,
+                                 const TransferEnded &ended)
 {
-    qRegisterMetaType<TransferProgress>();
-    std::atomic<bool> cancel{false};
-    TransferResult result;
-    TFormTransfert form(parent);
-    form.setWindowTitle(title);
-    ProgressRelay relay;
-    QObject::connect(&relay, &ProgressRelay::progress, &form, &TFormTransfert::showProgress);
-    QObject::connect(&form, &TFormTransfert::cancelRequested, &form, [&cancel] { cancel = true; });
-
-    // The job only touches 'cancel', 'relay' (to emit) and 'result', which all outlive the
-    // thread: we wait for it below before any of them goes.
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        result = job(cancel, [&relay](const TransferProgress &p) { emit relay.progress(p); });
-    }));
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer showTimer;
-    showTimer.setSingleShot(true);
-    QObject::connect(&showTimer, &QTimer::timeout, &form, [&form] { form.show(); });
-    showTimer.start(500);
-    thread->start();
-    loop.exec();
-    thread->wait();
-    form.setFinished();
-    return result;
+    auto *run = new TransferJobRun(parent, title, job);
+    QObject::connect(run, &TransferJobRun::finished, run,
+                     [run, ended](const TransferResult &result) { ended(result, run->isStopped()); });
+    run->start();
+    return run;
 }
 
 namespace {
@@ -171,52 +140,60 @@ void showTransferErrors(QWidget *parent, const QString &title, const TransferRes
     prompts().warning(parent, title, text, lines.size() > kShown ? lines.join(QLatin1Char('\n')) : QString());
 }
 
-bool ShellFileOperation(int operation, const QStringList &sources, const QStringList &targets,
-                        const QString &title, int flags, QWidget *parent)
+TransferJobRun *ShellFileOperation(int operation, const QStringList &sources, const QStringList &targets,
+                                   const QString &title, int flags, QWidget *parent,
+                                   const std::function<void(bool)> &ended)
 {
     QList<QByteArray> native;
     for (const QString &source : sources)
         native << QFile::encodeName(source);
-    return ShellFileOperation(operation, native, targets, title, flags, parent);
+    return ShellFileOperation(operation, native, targets, title, flags, parent, ended);
 }
 
-bool ShellFileOperation(int operation, const QList<QByteArray> &native, const QStringList &targets,
-                        const QString &title, int flags, QWidget *parent)
+TransferJobRun *ShellFileOperation(int operation, const QList<QByteArray> &native, const QStringList &targets,
+                                   const QString &title, int flags, QWidget *parent,
+                                   const std::function<void(bool)> &ended)
 {
     Q_UNUSED(flags);
+    const auto refuse = [&ended] {
+        ended(false);
+        return nullptr;
+    };
     if (native.isEmpty())
-        return false;
+        return refuse();
 
     TransferJob job;
     if (operation == ShellOperation::Delete) {
-        job = [&native](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
+        job = [native](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
             TTransferEngine engine(cancel, progress);
             return engine.trash(native, trashItem);
         };
     } else if (operation == ShellOperation::Move || operation == ShellOperation::Copy) {
         if (targets.isEmpty())
-            return false;
+            return refuse();
         const QByteArray target = QFile::encodeName(targets.first());
         QByteArray refused;
         const auto refusal = TTransferEngine::checkPaste(native, target, &refused);
         if (refusal != TransferResult::Refusal::None) {
             showRefusal(parent, title, refusal, QFile::decodeName(refused));
-            return false;
+            return refuse();
         }
         const auto op = operation == ShellOperation::Move ? TransferOperation::Move : TransferOperation::Copy;
-        job = [&native, target, op](const std::atomic<bool> &cancel,
-                                     const TTransferEngine::ProgressFn &progress) {
+        job = [native, target, op](const std::atomic<bool> &cancel,
+                                    const TTransferEngine::ProgressFn &progress) {
             TTransferEngine engine(cancel, progress);
             return engine.paste(op, native, target);
         };
     } else {
-        return false;
+        return refuse();
     }
-    const TransferResult result = runTransferJob(parent, title, job);
-    if (result.refusal != TransferResult::Refusal::None)   // the folders changed meanwhile
-        showRefusal(parent, title, result.refusal, result.refusedItem);
-    showTransferErrors(parent, title, result);
-    return result.succeeded();
+    return startTransferJob(parent, title, job, [parent, title, ended](const TransferResult &result, bool stopped) {
+        // A run stopped for a quit tells nothing more.
+        if (!stopped) {
+            if (result.refusal != TransferResult::Refusal::None)   // the folders changed meanwhile
+                showRefusal(parent, title, result.refusal, result.refusedItem);
+            showTransferErrors(parent, title, result);
+        }
+        ended(result.succeeded());
+    });
 }
-
-#include "ShellFileOperation.moc"

@@ -1,9 +1,9 @@
 #pragma once
 // The one entry point of the main window for copying, moving and deleting items: our paste
 // engine on a worker thread, behind a progress window, in place of the shell's file operation.
-// GUI thread only; returns when the work is over (the progress window is modal, as the
-// shell's was), the event loop running meanwhile.
-#include "TransferEngine.h"
+// GUI thread only. The calls return at once: the work runs on the worker, the progress window
+// is modal (as the shell's was), and what follows the work runs from the window's event loop.
+#include "TransferJobRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,26 +44,29 @@ inline constexpr int kFlagFilesOnly = 0x80;
 inline constexpr int kFlagNoConfirmation = 0x10;
 inline constexpr int kPasteFlags = kFlagSimpleProgress | kFlagFilesOnly | kFlagNoConfirmation;
 
-// Runs 'operation' (ShellOperation::Move or Copy of 'sources' into the folder targets[0], or
+// Starts 'operation' (ShellOperation::Move or Copy of 'sources' into the folder targets[0], or
 // Delete of 'sources' to the trash) under a progress window titled 'title'. Items of the
 // same name in the target are replaced and folders merged without a question. A paste of an
 // item onto itself or of a folder into its own subfolder is refused with a message before
-// anything is touched. The errors of the items are shown together at the end.
-// Returns false when anything failed, was refused or was cancelled: the caller then switches
-// the notification light off. 'flags' are accepted for the callers' sake: confirmation is
-// never asked here, and a deletion always goes to the trash.
-bool ShellFileOperation(int operation, const QStringList &sources, const QStringList &targets,
-                        const QString &title, int flags, QWidget *parent = nullptr);
+// anything is touched. The errors of the items are shown together at the end, then 'ended'
+// gets false when anything failed, was refused or was cancelled (the caller then switches the
+// notification light off). Returns the run (the caller may stop it), or null when nothing
+// was started: 'ended' has then been called already. 'flags' are accepted for the callers'
+// sake: confirmation is never asked here, and a deletion always goes to the trash.
+TransferJobRun *ShellFileOperation(int operation, const QStringList &sources, const QStringList &targets,
+                                   const QString &title, int flags, QWidget *parent,
+                                   const std::function<void(bool ok)> &ended);
 // The same with the sources by their real bytes (names that are not UTF-8 survive).
-bool ShellFileOperation(int operation, const QList<QByteArray> &sources, const QStringList &targets,
-                        const QString &title, int flags, QWidget *parent = nullptr);
+TransferJobRun *ShellFileOperation(int operation, const QList<QByteArray> &sources, const QStringList &targets,
+                                   const QString &title, int flags, QWidget *parent,
+                                   const std::function<void(bool ok)> &ended);
 
-// Runs 'job' on a worker thread under a progress window titled 'title' (shown only when the
-// job outlasts about half a second) and returns its result. The job receives the cancel flag
-// (set by the window's button) and a progress function it may call from its thread.
-using TransferJob = std::function<TransferResult(const std::atomic<bool> &cancel,
-                                                 const TTransferEngine::ProgressFn &progress)>;
-TransferResult runTransferJob(QWidget *parent, const QString &title, const TransferJob &job);
+// Starts 'job' on a worker thread under a progress window titled 'title'; 'ended' gets its
+// result on the window's thread once the job has returned, with 'stopped' true when
+// TransferJobRun::stop() ended it for a quit. Returns the started run.
+using TransferEnded = std::function<void(const TransferResult &result, bool stopped)>;
+TransferJobRun *startTransferJob(QWidget *parent, const QString &title, const TransferJob &job,
+                                 const TransferEnded &ended);
 
 // The errors of 'result' as one message (header, then "item : reason" lines), then, when
 // some items lost their mode, owner or times, one warning for the whole operation.

@@ -4,7 +4,7 @@
 #include "FileCopy.h"
 #include "Formatting.h"
 #include "OriginalsArchive.h"
-#include "SettingsKey.h"
+#include "TransferSettings.h"
 #include "ShellFileOperation.h"
 
 #include <QCursor>
@@ -19,16 +19,23 @@ namespace {
 
 const QString kMainSection = QStringLiteral("FenetrePrincipale");
 
-// Runs 'body' and then 'after', also when 'body' throws.
-template <typename Body, typename After>
-void runThen(Body body, After after)
+// Runs 'body'; when it throws, runs 'end' and lets the exception go on.
+template <typename Body, typename End>
+void endIfThrown(Body body, End end)
 {
     try {
         body();
     } catch (...) {
-        after();
+        end();
         throw;
     }
+}
+
+// Runs 'body' and then 'after', also when 'body' throws.
+template <typename Body, typename After>
+void runThen(Body body, After after)
+{
+    endIfThrown(body, after);
     after();
 }
 
@@ -137,47 +144,72 @@ void TTransferCommands::ActionCollerExecute()
     if (m_busy)
         return;
     m_busy = true;
-    runThen(
-        [this] {
-            // No shown folder must never become "/" through the final slash.
-            if (!m_clipboard.isPending() || currentFolder().isEmpty())
-                return;
-            if (!runOriginalsArchiveStep()) {
-                if (m_host.setNotifierLight)
-                    m_host.setNotifierLight(false);
-                return;
-            }
-            const QList<QByteArray> sources = m_clipboard.nativePaths();
-            const QStringList targets = {withSlash(currentFolder())};
-            const bool copy = m_clipboard.operations().first() == TInternalClipboard::OperationCopy;
-            const bool ok = copy
-                ? ShellFileOperation(ShellOperation::Copy, sources, targets, QStringLiteral("Copie"), kPasteFlags, m_host.window)
-                : ShellFileOperation(ShellOperation::Move, sources, targets, QStringLiteral("Déplacement"), kPasteFlags, m_host.window);
-            if (!ok && m_host.setNotifierLight)
-                m_host.setNotifierLight(false);
-        },
-        [this] {
-            m_busy = false;
-            m_clipboard.clear();
-            if (m_host.refreshList)
-                m_host.refreshList();
-        });
+    // No shown folder must never become "/" through the final slash.
+    if (!m_clipboard.isPending() || currentFolder().isEmpty()) {
+        pasteEnded();
+        return;
+    }
+    endIfThrown([this] { runOriginalsArchiveStep([this](bool go) { pasteAfterArchive(go); }); },
+                [this] { pasteEnded(); });
+}
+
+void TTransferCommands::pasteAfterArchive(bool go)
+{
+    if (!go || m_stopping) {
+        runThen([this] { if (m_host.setNotifierLight) m_host.setNotifierLight(false); },
+                [this] { pasteEnded(); });
+        return;
+    }
+    const QList<QByteArray> sources = m_clipboard.nativePaths();
+    const QStringList targets = {withSlash(currentFolder())};
+    const bool copy = m_clipboard.operations().first() == TInternalClipboard::OperationCopy;
+    const auto ended = [this](bool ok) {
+        runThen([this, ok] { if (!ok && m_host.setNotifierLight) m_host.setNotifierLight(false); },
+                [this] { pasteEnded(); });
+    };
+    endIfThrown([&] {
+        m_run = copy ? ShellFileOperation(ShellOperation::Copy, sources, targets, QStringLiteral("Copie"), kPasteFlags, m_host.window, ended)
+                     : ShellFileOperation(ShellOperation::Move, sources, targets, QStringLiteral("Déplacement"), kPasteFlags, m_host.window, ended);
+    }, [this] { pasteEnded(); });
+}
+
+void TTransferCommands::pasteEnded()
+{
+    m_busy = false;
+    m_run = nullptr;
+    m_clipboard.clear();
+    runThen([this] { if (m_host.refreshList) m_host.refreshList(); }, [this] { tellStopped(); });
+}
+
+void TTransferCommands::stop(const std::function<void()> &stopped)
+{
+    if (!m_busy) {
+        stopped();
+        return;
+    }
+    m_stopping = true;
+    m_stopped = stopped;
+    if (m_run)
+        m_run->stop();
+}
+
+void TTransferCommands::tellStopped()
+{
+    if (!m_stopping)
+        return;
+    m_stopping = false;
+    if (const auto stopped = std::exchange(m_stopped, {}))
+        stopped();
 }
 
 // Before a paste replaces items of the target folder, offers once to save them into one
 // archive in that folder. The paste goes on only once the archive is complete, or when the
-// user, told which items it lacks, still wants them replaced.
-bool TTransferCommands::runOriginalsArchiveStep()
+// user, told which items it lacks, still wants them replaced: 'then' gets false when the
+// paste must not take place.
+void TTransferCommands::runOriginalsArchiveStep(const std::function<void(bool go)> &then)
 {
-    bool enabled = true;
-    settingsGuard([&enabled] {
-        SettingsKey key(SettingsKey::Access::ReadOnly);
-        if (key.openKey(QStringLiteral("Preferences"), false)
-            && key.valueExists(QStringLiteral("CheckZIP.Checked")))
-            enabled = key.readBool(QStringLiteral("CheckZIP.Checked"));
-    });
-    if (!enabled)
-        return true;
+    if (!TransferSettings::load().originalsArchive)
+        return then(true);
     const QString folder = withSlash(currentFolder());
     const QString archiveName = originalsArchiveName(folder, QDateTime::currentDateTime());
     const TransferPrompts &prompts = transferPrompts();
@@ -193,7 +225,7 @@ bool TTransferCommands::runOriginalsArchiveStep()
             asked = true;
             if (!prompts.question
                 || !prompts.question(m_host.window, appText(kMainSection, QStringLiteral("StrCreationZIP"))))
-                return true;
+                return then(true);
         }
         // The folder's whole content goes into the archive under its own name.
         if (isFolder(nativeFolder + name) && prompts.information)
@@ -204,18 +236,32 @@ bool TTransferCommands::runOriginalsArchiveStep()
         names << name;
     }
     if (names.isEmpty())
-        return true;
+        return then(true);
+    if (m_stopping)   // a quit came while a question was open
+        return then(false);
 
-    QList<TransferError> failures;
+    // Written by the worker, read once it has ended.
+    auto failures = std::make_shared<QList<TransferError>>();
     const QString title = m_clipboard.operations().first() == TInternalClipboard::OperationCopy
         ? QStringLiteral("Copie") : QStringLiteral("Déplacement");
-    const TransferResult archived = runTransferJob(
+    m_run = startTransferJob(
         m_host.window, title,
-        [&](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
-            return archiveItems(folder, archiveName, names, cancel, progress, failures);
+        [folder, archiveName, names, failures](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
+            return archiveItems(folder, archiveName, names, cancel, progress, *failures);
+        },
+        [this, title, failures, then](const TransferResult &archived, bool stopped) {
+            m_run = nullptr;
+            if (archived.cancelled || stopped)
+                return then(false);
+            endIfThrown([&] { then(archiveFailuresAccepted(title, *failures)); }, [this] { pasteEnded(); });
         });
-    if (archived.cancelled)
-        return false;
+}
+
+// Tells each item the archive lacks; true when there is none or the user wants them replaced
+// all the same (No by default).
+bool TTransferCommands::archiveFailuresAccepted(const QString &title, const QList<TransferError> &failures)
+{
+    const TransferPrompts &prompts = transferPrompts();
     for (const TransferError &failure : failures) {
         if (prompts.warning)
             prompts.warning(m_host.window, title,
@@ -228,7 +274,7 @@ bool TTransferCommands::runOriginalsArchiveStep()
             && prompts.riskyQuestion(m_host.window,
                                      transferText("StrRemplacerSansArchive",
                                                   QStringLiteral("Ces éléments ne sont pas dans l'archive des originaux. "
-                                                                 "Les remplacer quand même  ?"))));
+                                                                 "Les remplacer quand même  ?"))));
 }
 
 void TTransferCommands::ActionNouveauDossierExecute()
@@ -309,10 +355,26 @@ void TTransferCommands::ActionSupprimerExecute()
     const TransferPrompts &prompts = transferPrompts();
     if (prompts.question && prompts.question(m_host.window, question)) {
         m_busy = true;
-        runThen([&] { ShellFileOperation(ShellOperation::Delete, native, {}, QStringLiteral("Suppression"),
-                                         FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS, m_host.window); },
-                [this] { m_busy = false; });
+        endIfThrown([&] {
+            m_run = ShellFileOperation(ShellOperation::Delete, native, {}, QStringLiteral("Suppression"),
+                                       FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS, m_host.window,
+                                       [this](bool) { deleteEnded(); });
+        }, [this] { deleteEnded(); });
+        return;
     }
+    afterDelete();
+}
+
+void TTransferCommands::deleteEnded()
+{
+    m_busy = false;
+    m_run = nullptr;
+    runThen([this] { afterDelete(); }, [this] { tellStopped(); });
+}
+
+// The list is read again after a deletion, asked or not, the light on meanwhile.
+void TTransferCommands::afterDelete()
+{
     if (m_host.setNotifierLight)
         m_host.setNotifierLight(true);
     runThen([this] { if (m_host.refreshAll) m_host.refreshAll(); },

@@ -3,11 +3,14 @@
 // Escape that cancels a pending clipboard, New folder, New document and Delete. The main
 // window owns one TTransferCommands, wires its actions to the *Execute slots and ActionColler's
 // enabled state to pasteEnabledChanged(), and hands it what it needs through TransferHost.
-// GUI thread only.
+// GUI thread only. A paste or a deletion returns once its work is handed to a worker; the steps
+// after it (messages, refresh) run from the event loop when the worker has ended.
 #include "InternalClipboard.h"
+#include "TransferJobRun.h"
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 
@@ -40,6 +43,10 @@ public:
     bool isPasteEnabled() const { return m_clipboard.isPending(); }
     // True while a paste or a deletion runs: the actions are ignored meanwhile.
     bool isBusy() const { return m_busy; }
+    // For a quit: cancels the running paste or deletion (the engine removes what it had half
+    // written) without further messages or steps; 'stopped' runs once it has ended, at once
+    // when nothing runs.
+    void stop(const std::function<void()> &stopped);
 
     // The menu of New document is shown at 'globalPos'; tests pick an entry themselves.
     void setMenuChooser(std::function<QString(const QStringList &templates, const QPoint &globalPos)> chooser)
@@ -63,15 +70,24 @@ signals:
 
 private:
     void record(const QString &operation);
-    // False when the paste must not take place: the archiving was cancelled, or it failed and
-    // the user would rather keep the items than replace them without a copy.
-    bool runOriginalsArchiveStep();
+    // 'then' gets false when the paste must not take place: the archiving was cancelled, or it
+    // failed and the user would rather keep the items than replace them without a copy.
+    void runOriginalsArchiveStep(const std::function<void(bool go)> &then);
+    bool archiveFailuresAccepted(const QString &title, const QList<TransferError> &failures);
+    void pasteAfterArchive(bool go);
+    void pasteEnded();
+    void deleteEnded();
+    void afterDelete();
+    void tellStopped();
     QString currentFolder() const;
     QString chooseTemplate(const QStringList &templates, const QPoint &globalPos);
 
     TransferHost m_host;
     TInternalClipboard m_clipboard;
     bool m_busy = false;
+    bool m_stopping = false;
+    std::function<void()> m_stopped;
+    QPointer<TransferJobRun> m_run;   // the running job, if any
     std::function<QString(const QStringList &, const QPoint &)> m_menuChooser;
 };
 

@@ -8,6 +8,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <thread>
+
 class tst_SettingsKey : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,7 @@ private slots:
     void firstStartsAtOnceSeeNoDamage();
     void readOnlyFolder_data();
     void readOnlyFolder();
+    void workerErrorIsShownOnTheAppThread();
 };
 
 namespace {
@@ -453,8 +456,31 @@ void tst_SettingsKey::readOnlyFolder()
         QVERIFY_THROWS_EXCEPTION(SettingsError, reader.readInteger(QStringLiteral("FnumLangue")));
         QVERIFY(!settingsGuard([] { SettingsKey(SettingsKey::Access::ReadWrite).deleteKey(QStringLiteral("Preferences")); }));
     } else {
+        // Never taken for damage; the store that cannot be opened is told once for the run,
+        // not at every guarded step, and every step keeps its defaults.
         QVERIFY(told.isEmpty());
+        QCOMPARE(shown, QStringList{QStringLiteral("Erreur de lecture du registre")});
+        QVERIFY(!writable);
     }
+}
+
+void tst_SettingsKey::workerErrorIsShownOnTheAppThread()
+{
+    QList<QThread *> sinkThreads;
+    setSettingsErrorSink([&](const QString &) { sinkThreads.append(QThread::currentThread()); });
+    bool ok = true;
+    std::thread worker([&ok] {
+        ok = settingsGuard([] {
+            SettingsKey key(SettingsKey::Access::ReadOnly);
+            key.readInteger(QStringLiteral("no key open"));
+        });
+    });
+    worker.join();
+    QVERIFY(!ok);
+    QVERIFY(sinkThreads.isEmpty());   // nothing was shown from the worker
+    QTRY_COMPARE(sinkThreads.size(), 1);
+    QCOMPARE(sinkThreads.first(), QThread::currentThread());
+    setSettingsErrorSink({});
 }
 
 RV_TEST_MAIN_CORE(tst_SettingsKey)

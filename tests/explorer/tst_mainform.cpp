@@ -5,6 +5,9 @@
 #include "LanguageFile.h"
 #include "FormSearch.h"
 #include "Mainform.h"
+#include "FormTransfert.h"
+#include "RVProgressDialog.h"
+#include "ShellFileOperation.h"
 #include "ShredCommands.h"
 #include "SettingsKey.h"
 #include "SizeChart.h"
@@ -86,7 +89,10 @@ bool fillList(TMainform &window, const QString &folder, const QStringList &entri
     combo->setEditText(folder);
     QTest::keyClick(combo, Qt::Key_Return);
     auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
-    return QTest::qWaitFor([&] { return list->model()->rowCount() == entries.size(); }, 5000);
+    // The link checks the folder in the background: wait until the window is there.
+    return QTest::qWaitFor([&] {
+        return window.currentFolder() == folder && list->model()->rowCount() == entries.size();
+    }, 5000);
 }
 
 // The row showing 'name' in the file list.
@@ -126,6 +132,25 @@ QList<bool> selectedRows(TMainform &window)
     return rows;
 }
 
+// A visible top-level window of that class: the progress window of a running job.
+template <class Window>
+bool windowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](const QWidget *w) { return qobject_cast<const Window *>(w) && w->isVisible(); });
+}
+
+// Closes the window while work runs: the close waits, the window disabled meanwhile, and the
+// window goes by itself once the work has stopped.
+void closeAndWait(TMainform &window)
+{
+    QVERIFY(!window.close());
+    QVERIFY(!window.isEnabled());
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+}
+
 QStringList topMenuNames(TMainform &window)
 {
     QStringList names;
@@ -163,6 +188,8 @@ private slots:
     void shredThroughTheWindow();
     void searchWindowShowsItsResultInTheWindow();
     void chartPageChartsTheShownFolder();
+    void closeDuringShredStopsItFirst();
+    void closeDuringPasteStopsItFirst();
 };
 
 void tst_Mainform::firstStartWritesDefaults()
@@ -502,7 +529,7 @@ void tst_Mainform::copyAndPasteThroughTheWindow()
     QTRY_VERIFY(QFile::exists(to.filePath(QStringLiteral("report.txt"))));
     QCOMPARE(QFileInfo(to.filePath(QStringLiteral("report.txt"))).size(), 300);
     QVERIFY(QFile::exists(from.filePath(QStringLiteral("report.txt"))));   // a copy leaves the source
-    QVERIFY(!paste->isEnabled());
+    QTRY_VERIFY(!paste->isEnabled());   // once the paste's end handler has run
     QTRY_COMPARE(list->model()->rowCount(), 1);   // the list shows the pasted file
 }
 
@@ -538,6 +565,7 @@ void tst_Mainform::shredThroughTheWindow()
     list->selectRow(rowOf(window, QStringLiteral("secret.txt")));
     QTRY_VERIFY(window.action(QStringLiteral("ActionShredder"))->isEnabled());
     window.action(QStringLiteral("ActionShredder"))->trigger();
+    QTRY_VERIFY(!isShredRunning());
     shredDialogs() = saved;
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked.first().contains(QStringLiteral("secret.txt")));
@@ -600,6 +628,88 @@ void tst_Mainform::chartPageChartsTheShownFolder()
     QTRY_COMPARE(window.currentFolder(), dir.filePath(QStringLiteral("b")));
     QTRY_COMPARE(chart->bars().size(), 1);
     QCOMPARE(chart->bars()[0].label, QStringLiteral("1 - inner   "));
+}
+
+// A close during a long shred (Gutmann on 32 MiB) stops it: nothing more is asked or told, and
+// the file is either gone or whole.
+void tst_Mainform::closeDuringShredStopsItFirst()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("big")), 32 << 20);
+    {
+        SettingsKey key(SettingsKey::Access::ReadWrite);
+        QVERIFY(key.openKey(QStringLiteral("Preferences"), true));
+        key.writeInteger(QStringLiteral("ComboShredderMethod.ItemIndex"), 5);
+    }
+    const ShredDialogs saved = shredDialogs();
+    int asked = 0, told = 0;
+    shredDialogs().askYesNo = [&](QWidget *, const QString &) { return ++asked > 0; };
+    shredDialogs().inform = [&](QWidget *, const QString &, bool) { ++told; };
+    shredDialogs().warn = [&](QWidget *, const QString &) { ++told; };
+    {
+        TMainform window;
+        start(window);
+        QVERIFY(fillList(window, dir.path(), {"big"}));
+        auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+        list->selectRow(0);
+        QTRY_VERIFY(window.action(QStringLiteral("ActionShredder"))->isEnabled());
+        window.action(QStringLiteral("ActionShredder"))->trigger();
+        QVERIFY(isShredRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown<TRVProgressDialog>(), 20000);
+        closeAndWait(window);
+        QVERIFY(!isShredRunning());
+    }
+    shredDialogs() = saved;
+    QCOMPARE(asked, 1);
+    QCOMPARE(told, 0);
+    const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(left.isEmpty() || left == QStringList{"big"}, qPrintable(left.join(", ")));
+    if (!left.isEmpty())
+        QCOMPARE(QFileInfo(dir.filePath("big")).size(), qint64(32 << 20));
+    // Asked while the shred kept the list busy: the close stores nothing, as any close then.
+    QVERIFY(!values(QStringLiteral("Mainform")).contains(QStringLiteral("Width")));
+    QVERIFY(!TMainform::ListBusy);
+}
+
+// A close while a paste archives the originals it replaces (8 GiB of zeros, long to pack):
+// the paste is cancelled, the replaced file stays, no archive or temporary file is left.
+void tst_Mainform::closeDuringPasteStopsItFirst()
+{
+    QTemporaryDir from, to;
+    writeFile(from.filePath(QStringLiteral("disk.img")), 10);
+    {
+        QFile old(to.filePath(QStringLiteral("disk.img")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.resize(8LL << 30));   // a hole: nothing on the disk
+        SettingsKey key(SettingsKey::Access::ReadWrite);
+        QVERIFY(key.openKey(QStringLiteral("Preferences"), true));
+        key.writeBool(QStringLiteral("CheckZIP.Checked"), true);
+    }
+    int questions = 0, told = 0;
+    TransferPrompts prompts;
+    prompts.question = [&](QWidget *, const QString &) { return ++questions > 0; };
+    prompts.warning = [&](QWidget *, const QString &, const QString &, const QString &) { ++told; };
+    prompts.information = [&](QWidget *, const QString &) { ++told; };
+    setTransferPrompts(prompts);
+    {
+        TMainform window;
+        start(window);
+        QVERIFY(fillList(window, from.path(), {"disk.img"}));
+        window.findChild<QTableView *>(QStringLiteral("ShellList"))->selectRow(0);
+        QTRY_VERIFY(window.action(QStringLiteral("ActionCopier"))->isEnabled());
+        window.action(QStringLiteral("ActionCopier"))->trigger();
+        QVERIFY(fillList(window, to.path(), {"disk.img"}));
+        window.action(QStringLiteral("ActionColler"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown<TFormTransfert>(), 20000);
+        closeAndWait(window);
+    }
+    setTransferPrompts({});
+    QCOMPARE(questions, 1);
+    QCOMPARE(told, 0);
+    QCOMPARE(QDir(to.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"disk.img"});
+    QCOMPARE(QFileInfo(to.filePath(QStringLiteral("disk.img"))).size(), 8LL << 30);
+    QCOMPARE(QDir(from.path()).entryList(QDir::Files), QStringList{"disk.img"});
 }
 
 RV_TEST_MAIN(tst_Mainform)

@@ -9,8 +9,12 @@
 Q_DECLARE_METATYPE(SelectionList)
 
 namespace {
+// The unit words travel with the task: no language file is installed here, so a size with its
+// unit shows that the task formats with the words it was given.
 const StatusWords kWords{QStringLiteral("1 objet"), QStringLiteral("objets"), QStringLiteral("sélection"),
-                         QStringLiteral("sélections")};
+                         QStringLiteral("sélections"),
+                         SizeWords{QStringLiteral("octets"), QStringLiteral("Ko"), QStringLiteral("Mo"),
+                                   QStringLiteral("Go"), QStringLiteral("To")}};
 
 // "a:5" is a file a of 5 bytes, "d/:12" a folder d weighing 12 bytes.
 SelectionList items(const QStringList &entries)
@@ -86,16 +90,16 @@ void tst_Selection::selection_data()
 
     const QStringList list{"a:1000", "b:24", "d/:2048", "e:0", "f:0"};
     QTest::newRow("nothing selected") << list << QStringList{} << quint64(0) << QString();
-    QTest::newRow("one file") << list << QStringList{"a:1000"} << quint64(0) << QStringLiteral("1 sélection 1000 ");
+    QTest::newRow("one file") << list << QStringList{"a:1000"} << quint64(0) << QStringLiteral("1 sélection 1000 octets");
     QTest::newRow("one folder weighs its tree") << list << QStringList{"d/:2048"} << quint64(0)
-                                                << QStringLiteral("1 sélection 2,00 ");
-    QTest::newRow("one empty file still shows") << list << QStringList{"e:0"} << quint64(0) << QStringLiteral("1 sélection 0 ");
+                                                << QStringLiteral("1 sélection 2,00 Ko");
+    QTest::newRow("one empty file still shows") << list << QStringList{"e:0"} << quint64(0) << QStringLiteral("1 sélection 0 octets");
     QTest::newRow("several add up") << list << QStringList{"a:1000", "b:24", "d/:2048"} << quint64(0)
-                                    << QStringLiteral("3 sélections 3,00 ");
+                                    << QStringLiteral("3 sélections 3,00 Ko");
     QTest::newRow("only empty files: nothing") << list << QStringList{"e:0", "f:0"} << quint64(0) << QString();
     // With every item selected the folder is weighed once, as a whole.
     QTest::newRow("all items: the folder's size") << list << list << quint64(5 * 1024 * 1024)
-                                                  << QStringLiteral("5 sélections 5,00 ");
+                                                  << QStringLiteral("5 sélections 5,00 Mo");
 }
 
 void tst_Selection::selection()

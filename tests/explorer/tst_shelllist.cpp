@@ -158,7 +158,11 @@ private slots:
         QVERIFY(waitPopulated(model));
         QSignalSpy failed(&model, &ShellListModel::renameFailed);
         const int row = model.rowOfName("a.txt");
-        QCOMPARE(model.setData(model.index(row, 0), newName), succeeds);
+        QVERIFY(model.setData(model.index(row, 0), newName));   // done in the background
+        if (succeeds)
+            QTRY_COMPARE(model.item(row).name, newName.toUtf8());
+        else
+            QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.count(), succeeds ? 0 : 1);
         QCOMPARE(fixture::sizeOf(joinPath(m_root, "b.txt")), qint64(2));
         QVERIFY(fixture::exists(joinPath(m_root, "d")));
@@ -227,7 +231,7 @@ private slots:
         editor->setText(QStringLiteral("renamed"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(finished.count(), 1);   // the delegate commits on a queued call
-        QVERIFY(fixture::exists(joinPath(m_root, "renamed")));
+        QTRY_VERIFY(fixture::exists(joinPath(m_root, "renamed")));   // renamed in the background
         // The refresh held back during the edit runs now.
         QTRY_COMPARE(names(*list.listModel()), (QByteArrayList{"b", "renamed"}));
     }

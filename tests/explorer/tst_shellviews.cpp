@@ -81,7 +81,7 @@ private slots:
 
         // Choosing a folder in the tree goes there too.
         tree.setCurrentIndex(reach(*tree.treeModel(), joinPath(m_root, "a/inner")));
-        QVERIFY(isShown(joinPath(m_root, "a/inner")));
+        QTRY_VERIFY(isShown(joinPath(m_root, "a/inner")));
         QCOMPARE(changed.count(), 3);
 
         QVERIFY(link.back());
@@ -94,6 +94,7 @@ private slots:
         QVERIFY(link.canGoForward());
         // A new place drops the forward history.
         QVERIFY(link.navigateNative(joinPath(m_root, "b")));
+        QTRY_VERIFY(isShown(joinPath(m_root, "b")));
         QVERIFY(!link.canGoForward());
     }
 
@@ -112,11 +113,12 @@ private slots:
         RVShellLink link;
         link.setCombo(&combo);
         QVERIFY(link.navigate(m_dir->path()));
+        QTRY_COMPARE(link.currentFolderNative(), m_root);
         QSignalSpy failed(&link, &RVShellLink::navigationFailed);
         const QString path = typed.startsWith(QLatin1Char('/')) ? m_dir->path() + typed : typed;
         combo.lineEdit()->setText(path);
         QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
-        QCOMPARE(failed.count(), 1);
+        QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(link.currentFolderNative(), m_root);
         QCOMPARE(combo.currentText(), m_dir->path());
     }
@@ -206,7 +208,7 @@ private slots:
         QSignalSpy selected(&tree, &ShellTree::folderSelected);
         FolderTreeModel *model = tree.treeModel();
         QVERIFY(model->setData(tree.currentIndex(), QStringLiteral("d")));
-        QCOMPARE(tree.selectedPath(), joinPath(m_root, "d"));
+        QTRY_COMPARE(tree.selectedPath(), joinPath(m_root, "d"));   // renamed in the background
         QCOMPARE(selected.count(), 1);
         QCOMPARE(selected.at(0).at(1).toByteArray(), joinPath(m_root, "d"));
         const QModelIndex parent = model->indexForPath(m_root);
@@ -223,6 +225,7 @@ private slots:
         QTest::newRow("tree") << QStringLiteral("tree");
         QTest::newRow("list") << QStringLiteral("list");
         QTest::newRow("notifier") << QStringLiteral("notifier");
+        QTest::newRow("link") << QStringLiteral("link");
     }
     void readersGoWithoutWaitingForTheirReads()
     {
@@ -240,6 +243,11 @@ private slots:
             ShellListModel model;
             model.setFolderNative(m_root);
             QVERIFY(model.isLoading());
+        } else if (reader == QLatin1String("link")) {
+            // A click on a folder: the link asks whether it is one in the background.
+            RVShellLink link;
+            QVERIFY(link.navigateNative(joinPath(m_root, "a")));
+            QVERIFY(link.currentFolderNative().isEmpty());
         } else {
             RVShellNotifier notifier;
             QVERIFY(notifier.watchFolder(m_dir->path()));
@@ -247,6 +255,44 @@ private slots:
         QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
         blocker.release();
         drainBackgroundJobs();
+    }
+
+    // A rename typed in the list or the tree is done on the background pool: held there (its
+    // folder on a mount that does not answer), the edit still returns at once; the view takes
+    // the new name when it is done.
+    void renamesDoNotHoldTheWindow_data()
+    {
+        QTest::addColumn<bool>("inTree");
+        QTest::newRow("list") << false;
+        QTest::newRow("tree") << true;
+    }
+    void renamesDoNotHoldTheWindow()
+    {
+        QFETCH(bool, inTree);
+        fixture::make(m_root, {"a/", "b/"});
+        ShellListModel list;
+        FolderTreeModel tree;
+        QPersistentModelIndex index;   // the tree moves the row to where the new name sorts
+        if (inTree) {
+            index = reach(tree, joinPath(m_root, "a"));
+        } else {
+            list.setFolderNative(m_root);
+            QTRY_VERIFY(!list.isLoading());
+            index = list.index(list.rowOfName("a"), 0);
+        }
+        QVERIFY(index.isValid());
+        QAbstractItemModel *model = inTree ? static_cast<QAbstractItemModel *>(&tree) : &list;
+        PoolBlocker blocker;
+        blocker.releaseWithin(3000);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(model->setData(index, QStringLiteral("z")));
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(fixture::exists(joinPath(m_root, "a")));   // not done on this thread
+        blocker.release();
+        QTRY_VERIFY(fixture::exists(joinPath(m_root, "z")));
+        QVERIFY(!fixture::exists(joinPath(m_root, "a")));
+        QTRY_COMPARE(index.data().toString(), QStringLiteral("z"));
     }
 
     void notifierReportsChanges()

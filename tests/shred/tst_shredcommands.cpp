@@ -1,5 +1,6 @@
 #include "Formatting.h"
 #include "LanguageFile.h"
+#include "RVProgressDialog.h"
 #include "SettingsKey.h"
 #include "ShredCommands.h"
 #include "ShredTestUtil.h"
@@ -14,6 +15,16 @@
 #include <QtTest>
 
 using namespace shredtest;
+
+namespace {
+bool progressWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+        return qobject_cast<const TRVProgressDialog *>(w) && w->isVisible();
+    });
+}
+} // namespace
 
 // The commands with their message boxes replaced by recorders: what the user is asked, what
 // happens on each answer, and what the main window gets back.
@@ -39,17 +50,22 @@ private slots:
     void cancelledSelectionIsLeftUntouched();
     void wipeMessage_data();
     void wipeMessage();
+    void commandReturnsBeforeTheWork();
+    void stopForQuitEndsTheWorkerQuietly();
 
 private:
     ShredCommandHost host(const QStringList &paths);
     void setMethod(int index);
     void setLanguage(const QByteArray &extra = {});
+    // Runs the command and waits until it has ended, end message included.
+    void shred(const ShredCommandHost &h);
 
     LanguageFile m_language;
     QStringList m_asked;
     QStringList m_told;
     bool m_answer = true;
     QStringList m_events;
+    bool m_ended = false;
     QTemporaryDir m_dir;
 };
 
@@ -88,7 +104,14 @@ void tst_ShredCommands::init()
     m_asked.clear();
     m_told.clear();
     m_events.clear();
+    m_ended = false;
     m_answer = true;
+}
+
+void tst_ShredCommands::shred(const ShredCommandHost &h)
+{
+    ActionShredderExecute(h);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ended, 20000);
 }
 
 void tst_ShredCommands::setMethod(int index)
@@ -108,6 +131,7 @@ ShredCommandHost tst_ShredCommands::host(const QStringList &paths)
     h.suspendList = [this](bool off) { m_events << (off ? "frozen" : "thawed"); };
     h.resetStatusPanes = [this](const QString &text) { m_events << "panes:" + text; };
     h.quit = [this] { m_events << "quit"; };
+    h.ended = [this] { m_ended = true; };
     return h;
 }
 
@@ -134,7 +158,7 @@ void tst_ShredCommands::question()
     QStringList paths;
     for (const QString &n : names)
         paths << m_dir.filePath(n);
-    ActionShredderExecute(host(paths));
+    shred(host(paths));
     QCOMPARE(m_asked, QStringList{asked});
 }
 
@@ -166,7 +190,7 @@ void tst_ShredCommands::answers()
     m_answer = answer;
     QTemporaryDir dir;
     makeTree(dir.path(), {"f1:10", "d/f2:10"});
-    ActionShredderExecute(host({dir.filePath("f1"), dir.filePath("d")}));
+    shred(host({dir.filePath("f1"), dir.filePath("d")}));
     QCOMPARE(QFile::exists(dir.filePath("f1")), !shredded);
     QCOMPARE(QFile::exists(dir.filePath("d/f2")), !shredded);
     QCOMPARE(m_events, events);
@@ -187,7 +211,7 @@ void tst_ShredCommands::startupGuard()
     makeTree(dir.path(), {"f:1"});
     ShredCommandHost h = host({dir.filePath("f")});
     h.startupDone = false;
-    ActionShredderExecute(h);
+    shred(h);
     QCOMPARE(m_told, QStringList{"Module introuvable\nRéinstallez"});
     QCOMPARE(m_events, (QStringList{"quit", "panes:Taille du dossier"}));
     QVERIFY(QFile::exists(dir.filePath("f")));
@@ -201,7 +225,7 @@ void tst_ShredCommands::failuresAreListed()
     makeTree(dir.path(), {"locked:5", "other:5"});
     if (QProcess::execute("chattr", {"+i", dir.filePath("locked")}) != 0)
         QSKIP("the filesystem has no immutable attribute");
-    ActionShredderExecute(host({dir.filePath("locked"), dir.filePath("other")}));
+    shred(host({dir.filePath("locked"), dir.filePath("other")}));
     QProcess::execute("chattr", {"-i", dir.filePath("locked")});
     QVERIFY(!QFile::exists(dir.filePath("other")));   // the rest is shredded all the same
     QCOMPARE(m_told.size(), 1);
@@ -259,7 +283,11 @@ void tst_ShredCommands::namesThatShowAlikeAreShreddedByTheirBytes()
         items.append({QFile::decodeName(path), false, path});
     }
     QCOMPARE(items[0].path, items[1].path);
-    const ShredResult result = ShredSelection(0, 0, items, 0, nullptr);
+    ShredJob *job = ShredSelection(0, 0, items, 0, nullptr);
+    QSignalSpy finished(job, &ShredJob::finished);
+    job->start();
+    QVERIFY(finished.wait(20000));
+    const auto result = finished.at(0).at(0).value<ShredResult>();
     QVERIFY(result.failures.isEmpty());
     for (const ShredSelectionItem &item : items)
         QVERIFY(::access(item.nativePath.constData(), F_OK) != 0);
@@ -366,6 +394,60 @@ void tst_ShredCommands::wipeMessage()
     QFETCH(ShredResult, result);
     QFETCH(QString, message);
     QCOMPARE(WipeEndMessage(result), message);
+}
+
+// The command hands the work to its worker and returns: what follows the shred (the list back
+// to normal, the panes) runs later from the event loop, and a second command meanwhile is
+// refused with a beep.
+void tst_ShredCommands::commandReturnsBeforeTheWork()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"f:10"});
+    ActionShredderExecute(host({dir.filePath("f")}));
+    QVERIFY(isShredRunning());
+    QVERIFY(!m_ended);
+    QCOMPARE(m_events, (QStringList{"busy", "frozen"}));
+    bool secondEnded = false;
+    ShredCommandHost second = host({dir.filePath("f")});
+    second.ended = [&secondEnded] { secondEnded = true; };
+    ActionShredderExecute(second);
+    QVERIFY(secondEnded);
+    QCOMPARE(m_asked.size(), 1);
+    QTRY_VERIFY(m_ended);
+    QVERIFY(!isShredRunning());
+    QCOMPARE(m_events, (QStringList{"busy", "frozen", "thawed", "idle", "panes:Taille du dossier"}));
+    QVERIFY(!QFile::exists(dir.filePath("f")));
+}
+
+// A quit stops the shred: the worker ends at its next block, nothing is told, and the file it
+// was writing is either gone or left whole, never left half-overwritten under some name.
+void tst_ShredCommands::stopForQuitEndsTheWorkerQuietly()
+{
+    QTemporaryDir dir;
+    const QByteArray content(32 << 20, 'x');
+    {
+        QFile f(dir.filePath("big"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+    }
+    setMethod(5);   // Gutmann: 35 passes, long enough to be stopped
+    ActionShredderExecute(host({dir.filePath("big")}));
+    // The progress window shows once the work has gone on for a while: stopped mid-file.
+    QTRY_VERIFY_WITH_TIMEOUT(progressWindowShown(), 20000);
+    bool stopped = false;
+    stopShred([&stopped] { stopped = true; });
+    QVERIFY(!stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(stopped, 20000);
+    QVERIFY(m_ended);   // the command's own end ran first
+    QVERIFY(!isShredRunning());
+    QVERIFY(m_told.isEmpty());
+    const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(left.isEmpty() || left == QStringList{"big"}, qPrintable(left.join(", ")));
+    if (!left.isEmpty())
+        QVERIFY(readAll(dir.filePath("big")) == content);
+    bool nothingRuns = false;
+    stopShred([&nothingRuns] { nothingRuns = true; });
+    QVERIFY(nothingRuns);
 }
 
 RV_TEST_MAIN(tst_ShredCommands)

@@ -12,13 +12,22 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <zip.h>
 
 using namespace fixture;
 
 namespace {
+
+// The progress window on screen, or null.
+TFormTransfert *progressWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *form = qobject_cast<TFormTransfert *>(widget); form && form->isVisible())
+            return form;
+    }
+    return nullptr;
+}
 
 QStringList zipEntries(const QString &path)
 {
@@ -151,6 +160,11 @@ private slots:
         commands.ActionCopierExecute();
         m_folder = m_root + QStringLiteral("/dst");
         commands.ActionCollerExecute();
+        // Handed to the worker: the paste goes on after the command has returned.
+        QVERIFY(commands.isBusy());
+        QVERIFY(m_calls.isEmpty());
+        commands.ActionCollerExecute();   // ignored meanwhile
+        waitUntilIdle(commands);
         QCOMPARE(snapshot(QFile::encodeName(m_folder)), snapshot(QFile::encodeName(m_root + "/src")));
         QVERIFY(!commands.isPasteEnabled());
         QCOMPARE(m_calls, QStringList{"refreshList"});
@@ -170,6 +184,7 @@ private slots:
         commands.ActionCouperExecute();
         m_folder = m_root + QStringLiteral("/dst");
         commands.ActionCollerExecute();
+        waitUntilIdle(commands);
         QVERIFY(m_warnings.isEmpty());
         QCOMPARE(m_questions.size(), 1);   // the originals archive was offered for the clash
         QVERIFY(::access(source.constData(), F_OK) != 0);   // moved away
@@ -187,6 +202,7 @@ private slots:
         commands.ActionCouperExecute();
         m_folder += QStringLiteral("/tree/sub");
         commands.ActionCollerExecute();
+        waitUntilIdle(commands);
         QCOMPARE(m_warnings.size(), 1);
         QCOMPARE(snapshot(QFile::encodeName(m_root)), before);
         QVERIFY(!commands.isPasteEnabled());
@@ -232,6 +248,7 @@ private slots:
         commands.ActionCopierExecute();
         m_folder = m_root + QStringLiteral("/dst");
         commands.ActionCollerExecute();
+        waitUntilIdle(commands);
 
         QCOMPARE(m_questions.size(), questions);
         QCOMPARE(readFile(dst + "/one.txt"), QByteArray("new one"));   // the paste still ran
@@ -252,10 +269,18 @@ private slots:
         QVERIFY(m_warnings.isEmpty());
     }
 
-    // Annuler while the originals are being archived cancels the paste: nothing is replaced
-    // without its copy.
+    // Annuler, or a quit, while the originals are being archived cancels the paste: nothing is
+    // replaced without its copy, and nothing is left half-made. A quit tells nothing and is
+    // called back once the worker has ended.
+    void cancelledArchiveCancelsPaste_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("Annuler") << false;
+        QTest::newRow("quit") << true;
+    }
     void cancelledArchiveCancelsPaste()
     {
+        QFETCH(bool, quit);
         setZipOption(1);
         const QByteArray src = QFile::encodeName(m_folder);
         const QByteArray dst = QFile::encodeName(m_root + "/dst");
@@ -266,27 +291,33 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             QVERIFY(old.resize(8LL << 30));
         }
-        QTimer canceller;
-        QObject::connect(&canceller, &QTimer::timeout, [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *form = qobject_cast<TFormTransfert *>(widget);
-                if (form && form->isVisible()) {
-                    form->findChild<QPushButton *>(QStringLiteral("BoutonAnnuler"))->click();
-                    canceller.stop();
-                }
-            }
-        });
-        canceller.start(20);
         TTransferCommands commands(host());
         select({"disk.img"});
         commands.ActionCopierExecute();
         m_folder = m_root + QStringLiteral("/dst");
         commands.ActionCollerExecute();
-        QVERIFY(!canceller.isActive());   // the archiving window was there and was cancelled
+        QVERIFY(commands.isBusy());
+        QTRY_VERIFY(progressWindow());   // the archiving window is there
+        bool stopped = false;
+        if (quit)
+            commands.stop([&stopped] { stopped = true; });
+        else
+            progressWindow()->findChild<QPushButton *>(QStringLiteral("BoutonAnnuler"))->click();
+        QVERIFY(!stopped);
+        waitUntilIdle(commands);
+        QCOMPARE(stopped, quit);
+        QVERIFY(!progressWindow());
         QCOMPARE(m_questions.size(), 1);
+        QVERIFY(m_warnings.isEmpty());
+        QCOMPARE(QDir(QFile::decodeName(dst)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"disk.img"});
         QCOMPARE(QFileInfo(QFile::decodeName(dst + "/disk.img")).size(), 8LL << 30);
+        QVERIFY(fixture::exists(src + "/disk.img"));
         QCOMPARE(m_calls, QStringList({"light off", "refreshList"}));
         QVERIFY(!commands.isPasteEnabled());
+        bool idle = false;
+        commands.stop([&idle] { idle = true; });
+        QVERIFY(idle);
     }
 
     // An archive that could not be made (a full disk) is told, then the user decides, No by
@@ -313,6 +344,7 @@ private slots:
         commands.ActionCouperExecute();
         m_folder = QFile::decodeName(small.path());
         commands.ActionCollerExecute();
+        waitUntilIdle(commands);
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(m_warnings.size(), 1);   // the item the archive lacks
         QCOMPARE(m_riskyQuestions.size(), 1);
@@ -334,6 +366,7 @@ private slots:
         commands.ActionCopierExecute();
         m_folder = QFile::decodeName(fat.path());
         commands.ActionCollerExecute();
+        waitUntilIdle(commands);
         QCOMPARE(m_warnings.size(), 1);
         QVERIFY2(m_warnings.first().contains(QLatin1String("3")), qPrintable(m_warnings.first()));
         QCOMPARE(m_calls, QStringList{"refreshList"});   // no failure: the light stays
@@ -409,6 +442,7 @@ private slots:
 
         select({"a.txt", "b.txt", "c.txt"});
         commands.ActionSupprimerExecute();
+        waitUntilIdle(commands);
         QCOMPARE(m_questions.size(), 1);
         QVERIFY(m_questions.first().contains(QLatin1String("3")));
         QCOMPARE(m_calls, QStringList({"light on", "refreshAll", "light off", "clearSelectionPane"}));
@@ -424,6 +458,11 @@ private slots:
     }
 
 private:
+    // The commands return once the work is on its worker: wait for its end handler.
+    static void waitUntilIdle(const TTransferCommands &commands)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!commands.isBusy(), 60000);
+    }
     TransferHost host()
     {
         TransferHost h;
