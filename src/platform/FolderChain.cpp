@@ -138,22 +138,49 @@ bool FolderChain::reopenThroughChild(Link &parent, const Link &child)
 // a folder still in its place in the tree is walked on.
 bool FolderChain::reopenFromAncestor(int index)
 {
+    Fd fd(reachByNames(index));
+    if (!fd.isValid())
+        return false;
+    m_links[size_t(index)].fd = std::move(fd);
+    return true;
+}
+
+// A new descriptor on the closed folder at 'index', opened by its names from the deepest
+// open folder above it; invalid (ESTALE) when a step is gone or is another folder.
+Fd FolderChain::reachByNames(int index) const
+{
     int from = index - 1;
     while (from > 0 && !m_links[size_t(from)].fd.isValid())
         --from;
-    if (from < 0 || !m_links[size_t(from)].fd.isValid())
-        return false;
+    if (from < 0 || !m_links[size_t(from)].fd.isValid()) {
+        errno = ESTALE;
+        return Fd();
+    }
     Fd at;
     for (int i = from + 1; i <= index; ++i) {
         const Link &link = m_links[size_t(i)];
         Fd next(openDirAt(i == from + 1 ? m_links[size_t(from)].fd.get() : at.get(), link.name.c_str()));
         NodeStat st;
-        if (!next.isValid() || !statOf(next.get(), st) || !st.sameNode(link.st))
-            return false;
+        if (!next.isValid() || !statOf(next.get(), st) || !st.sameNode(link.st)) {
+            errno = ESTALE;
+            return Fd();
+        }
         at = std::move(next);
     }
-    m_links[size_t(index)].fd = std::move(at);
-    return true;
+    return at;
+}
+
+Fd FolderChain::openSubfolderOf(int depth, const char *name) const
+{
+    if (!isOpen() || depth < 0 || depth > m_depth) {
+        errno = EINVAL;
+        return Fd();
+    }
+    const Link &link = m_links[size_t(depth)];
+    if (link.fd.isValid())
+        return Fd(openDirAt(link.fd.get(), name));
+    const Fd reached(reachByNames(depth));
+    return reached.isValid() ? Fd(openDirAt(reached.get(), name)) : Fd();
 }
 
 QByteArray FolderChain::path() const

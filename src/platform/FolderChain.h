@@ -48,6 +48,11 @@ public:
     // Enters the subfolder 'name' that the caller opened from the current folder (with
     // openSubfolder) and took the status 'st' of.
     void enterOpened(const char *name, Fd folder, const NodeStat &st);
+    // Opens the subfolder 'name' of the folder at 'depth' (0 the root, at most depth()) as
+    // openSubfolder() does, leaving the chain as it is: a closed ancestor is reached again by
+    // its names from the deepest open folder above it, each step checked by device and inode.
+    // Invalid with errno when it cannot be opened (ESTALE: the ancestor left its place).
+    Fd openSubfolderOf(int depth, const char *name) const;
     // Climbs back to the parent. False (errno ESTALE) when the parent cannot be reopened as
     // the same folder (the tree was moved under the walk): the chain is then at the parent,
     // which is lost (fd() is -1), and the walk must stop that branch and leave again. A lost
@@ -83,6 +88,7 @@ private:
     void closeShallowest();
     bool reopenThroughChild(Link &parent, const Link &child);
     bool reopenFromAncestor(int index);
+    Fd reachByNames(int index) const;
 
     std::vector<Link> m_links; // reused from walk to walk: only a deeper chain allocates
     int m_maxOpen;

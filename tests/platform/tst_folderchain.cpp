@@ -65,6 +65,40 @@ private slots:
         QCOMPARE(chain.openCount(), 1);
     }
 
+    // A subfolder of a level whose descriptor the chain gave up: reached again by its names,
+    // only while that level is still the folder that was entered; the chain stays as it was.
+    void opensASubfolderOfAClosedLevel()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = nativePath(dir.path());
+        Fd top(openDir(root));
+        const QList<NodeStat> stats = makeChain(top.get(), 12);
+        QCOMPARE(stats.size(), 13);
+        FolderChain chain(4);
+        QVERIFY(chain.openRoot(kWorkingFolder, root));
+        for (int level = 1; level <= 12; ++level)
+            QVERIFY(chain.enter(levelName(level)));
+        const int open = chain.openCount();
+        for (int level = 0; level < 12; ++level) {
+            const Fd sub(chain.openSubfolderOf(level, levelName(level + 1).constData()));
+            NodeStat st;
+            QVERIFY2(sub.isValid() && statOf(sub.get(), st) && st.sameNode(stats[level + 1]),
+                     qPrintable(QString::number(level)));
+        }
+        QCOMPARE(chain.openCount(), open);
+        QCOMPARE(chain.depth(), 12);
+        QVERIFY(!chain.openSubfolderOf(13, "f").isValid());
+        QCOMPARE(errno, EINVAL);
+        // Level 3 moved away, another folder put under its name: not followed.
+        const QByteArray d2 = root + "/d1/d2";
+        QVERIFY(::rename((d2 + "/d3").constData(), (root + "/moved").constData()) == 0);
+        QVERIFY(::mkdir((d2 + "/d3").constData(), 0755) == 0);
+        QVERIFY(::mkdir((d2 + "/d3/d4").constData(), 0755) == 0);
+        QVERIFY(!chain.openSubfolderOf(3, "d4").isValid());
+        QCOMPARE(errno, ESTALE);
+        QVERIFY(chain.openSubfolderOf(2, "d3").isValid());   // the new d3 is a subfolder like any
+    }
+
     void entersOnlyFolders_data()
     {
         QTest::addColumn<QByteArray>("name");

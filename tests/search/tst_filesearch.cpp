@@ -1,3 +1,4 @@
+#include "DeepTree.h"
 #include "FileSearch.h"
 #include "TestEnv.h"
 #include "TreeFixture.h"
@@ -28,6 +29,9 @@ private slots:
     void linksAreEntriesOfTheirOwn();
     void namesAreBytes();
     void treeDeeperThanPathLimit();
+    void treeDeeperThanDescriptorLimit_data();
+    void treeDeeperThanDescriptorLimit();
+    void bindMountLoopEndsTheWalk();
     void homeTrashIsLeftOut();
     void notRecursive();
     void depthFirstWithinAWorker();
@@ -253,6 +257,71 @@ void tst_FileSearch::treeDeeperThanPathLimit()
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()});
 }
 
+void tst_FileSearch::treeDeeperThanDescriptorLimit_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one worker") << 1;
+    // Idle workers are given subfolders of levels whose descriptor the walk gave up.
+    QTest::newRow("four workers") << 4;
+}
+
+// 1,500 levels under a limit of 256 descriptors, with a side folder every 25 levels to make
+// the walk climb back to closed levels and give work away from them: every file is found
+// once.
+void tst_FileSearch::treeDeeperThanDescriptorLimit()
+{
+    QFETCH(int, workers);
+    constexpr int levels = 1500;
+    QTemporaryDir dir;
+    {
+        rv::platform::Fd top(rv::platform::openDir(QFile::encodeName(dir.path())));
+        QCOMPARE(deeptree::makeChain(top.get(), levels).size(), levels + 1);
+        rv::platform::Fd at(::fcntl(top.get(), F_DUPFD_CLOEXEC, 0));
+        for (int level = 1; level <= levels && at.isValid(); ++level) {
+            at.reset(rv::platform::openDirAt(at.get(), deeptree::levelName(level).constData()));
+            if (level % 25 == 0) {
+                QVERIFY(::mkdirat(at.get(), "side", 0755) == 0);
+                deeptree::touchAt(at.get(), "side/f");
+            }
+        }
+        QVERIFY(at.isValid());
+    }
+    SearchSummary result;
+    {
+        deeptree::DescriptorLimit lowered{256};
+        QVERIFY(lowered.ok());
+        SearchOptions options = withFilter(QStringLiteral("f"));
+        options.AutoWildcard = false;
+        result = searchTree(dir.path(), options, workers);
+    }
+    const int expected = levels + 1 + levels / 25;
+    QCOMPARE(result.hits.size(), size_t(expected));
+    QCOMPARE(result.totalFileCount, qint64(expected));
+    QCOMPARE(relativePaths(result, dir.path()).size(), expected);
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), dir.path()});
+}
+
+void tst_FileSearch::bindMountLoopEndsTheWalk()
+{
+    if (::geteuid() != 0)
+        QSKIP("bind mounts need root");
+    QTemporaryDir dir;
+    QVERIFY(rvtest::makeTree(dir.path(), {"x.tmp", "loop/"}));
+    const QByteArray root = QFile::encodeName(dir.path());
+    const deeptree::Mount loop = deeptree::Mount::bind(root, root + "/loop");
+    QVERIFY(loop.ok());
+    FileSearchEngine engine;
+    engine.setWorkerCount(1);
+    std::atomic<qint64> hits{0};
+    FileSearchEngine::Observer observer;
+    observer.found = [&](std::vector<SearchHit> &&batch) { hits += qint64(batch.size()); };
+    engine.start(dir.path(), withFilter(QStringLiteral("*.tmp")), observer);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.hasFinished(), 20000);
+    engine.stop();
+    // The folder met again through the mount is not walked again; what was walked is found once.
+    QCOMPARE(hits.load(), qint64(1));
+}
+
 void tst_FileSearch::homeTrashIsLeftOut()
 {
     const QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -422,7 +491,7 @@ void tst_FileSearch::agreesWithFind()
     }();
 
     QStringList args{dir.path(), QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("(")};
-    const QStringList pieces = SearchMasks(junk).pieces();
+    const QStringList pieces = rv::platform::NameMasks(junk).pieces();
     for (const QString &piece : pieces) {
         if (args.size() > 4)
             args << QStringLiteral("-o");
