@@ -33,6 +33,7 @@ void FolderChain::adoptRoot(Fd folder, const NodeStat &st, const QByteArray &nam
     Link &root = m_links.front();
     root.fd = std::move(folder);
     root.st = st;
+    root.hasSt = true;
     root.name.assign(name.constData(), size_t(name.size()));
     m_depth = 0;
     m_open = 1;
@@ -76,21 +77,42 @@ bool FolderChain::enter(const char *name)
 
 void FolderChain::enterOpened(const char *name, Fd folder, const NodeStat &st)
 {
+    enterOpened(name, std::move(folder));
+    Link &link = m_links[size_t(m_depth)];
+    link.st = st;
+    link.hasSt = true;
+}
+
+void FolderChain::enterOpened(const char *name, Fd folder)
+{
     if (m_links.size() == size_t(m_depth) + 1)
         m_links.emplace_back();
     Link &link = m_links[size_t(++m_depth)];
     link.fd = std::move(folder);
-    link.st = st;
+    link.hasSt = false;
     link.name.assign(name);
     ++m_open;
     while (m_open > m_maxOpen - 1)
         closeShallowest();
 }
 
+// A closed link is known by its status alone: it is read before the descriptor goes.
 void FolderChain::closeShallowest()
 {
-    m_links[size_t(m_firstOpen++)].fd.reset();
+    Link &link = m_links[size_t(m_firstOpen++)];
+    statusOf(link);
+    link.fd.reset();
     --m_open;
+}
+
+const NodeStat &FolderChain::statusOf(const Link &link)
+{
+    if (!link.hasSt) {
+        link.hasSt = true;
+        if (!statOf(link.fd.get(), link.st))
+            link.st = NodeStat();
+    }
+    return link.st;
 }
 
 bool FolderChain::leave()
@@ -127,7 +149,7 @@ bool FolderChain::reopenThroughChild(Link &parent, const Link &child)
 {
     Fd fd(openDirAt(child.fd.get(), ".."));
     NodeStat st;
-    if (!fd.isValid() || !statOf(fd.get(), st) || !st.sameNode(parent.st))
+    if (!fd.isValid() || !statOf(fd.get(), st) || !st.sameNode(statusOf(parent)))
         return false;
     parent.fd = std::move(fd);
     return true;
@@ -207,7 +229,7 @@ bool FolderChain::repeatsAncestor() const
         return false;
     const NodeStat &self = current();
     for (int i = 0; i < m_depth; ++i) {
-        if (m_links[size_t(i)].st.sameNode(self))
+        if (statusOf(m_links[size_t(i)]).sameNode(self))
             return true;
     }
     return false;

@@ -54,6 +54,7 @@ void SearchWalker::walk(SearchTask task)
     Frame &root = freshFrame(0);
     root.path = std::move(task.path);
     root.found = task.found;
+    readListing();
     examine(root);
     while (!m_run.cancel.load(std::memory_order_relaxed)) {
         const int depth = m_chain.depth();
@@ -86,16 +87,20 @@ void SearchWalker::enterNext()
     Frame &frame = m_frames[size_t(m_chain.depth())];
     const Subfolder &sub = frame.subfolders[frame.next++];
     Fd fd(m_chain.openSubfolder(sub.name.constData()));
-    NodeStat st;
-    if (!fd.isValid() || !rv::platform::statOf(fd.get(), st)) {
+    if (!fd.isValid()) {
         m_run.unreadable.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     QByteArray path = frame.path + sub.name + '/';
     const int found = frame.found + (sub.hit ? 1 : 0);
-    m_chain.enterOpened(sub.name.constData(), std::move(fd), st);
-    // A bind mount of one of its own ancestors would lead the walk round for ever.
-    if (m_chain.repeatsAncestor()) {
+    const quint64 listedInode = sub.inode;
+    // The chain reads the folder's identity only if it comes to need it: most folders of a
+    // search cost one open, the reads of their listing and one close.
+    m_chain.enterOpened(sub.name.constData(), std::move(fd));
+    readListing();
+    // Only the root of a mount (its "." numbered apart from the name that leads to it) can be
+    // a bind mount of one of its own ancestors, which would lead the walk round for ever.
+    if (m_scan.selfInode() != listedInode && m_chain.repeatsAncestor()) {
         climb();
         return;
     }
@@ -228,12 +233,16 @@ void SearchWalker::maybeHandover(const QByteArray &folder, const char *name, siz
     m_run.deliver(std::move(batch), &path);
 }
 
+void SearchWalker::readListing()
+{
+    if (!m_scan.read(m_chain.fd()))
+        m_run.unreadable.fetch_add(1, std::memory_order_relaxed);
+}
+
 void SearchWalker::examine(Frame &frame)
 {
     const int fd = m_chain.fd();
     const SearchOptions &o = m_run.options;
-    if (!m_scan.read(fd))
-        m_run.unreadable.fetch_add(1, std::memory_order_relaxed);
     const std::vector<rv::platform::FolderScan::Entry> &entries = m_scan.entries();
     bool useHidden = false;
     if (!o.IncludeHidden) {
@@ -281,7 +290,7 @@ void SearchWalker::examine(Frame &frame)
                 hit = named && record(fd, frame.path, name, length, type);
             }
             if (isDir && o.RecursiveSearch)
-                frame.subfolders.push_back(Subfolder{QByteArray(name, qsizetype(length)), hit});
+                frame.subfolders.push_back(Subfolder{QByteArray(name, qsizetype(length)), entry.inode, hit});
         }
         if (++m_sinceClock >= kClockStride) {
             m_sinceClock = 0;

@@ -36,6 +36,7 @@ private:
     struct Subfolder
     {
         QByteArray name;
+        quint64 inode = 0;  // as the listing gave it
         bool hit = false;   // the subfolder itself is a result
     };
     struct Frame
@@ -54,6 +55,8 @@ private:
     void climb();
     void donate();
 
+    // Reads the current folder's listing, which examine() then tests entry by entry.
+    void readListing();
     void examine(Frame &frame);
     void loadHiddenList(int fd);
     bool isTrash(int fd, const char *name, size_t length, quint64 ino, bool &topKnown, bool &isTop);

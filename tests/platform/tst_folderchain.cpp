@@ -22,12 +22,15 @@ private slots:
     void walksDeeperThanTheDescriptorLimit_data()
     {
         QTest::addColumn<int>("limit");
-        QTest::newRow("budget within the limit") << 256;
-        QTest::newRow("limit below the budget") << 48;
+        QTest::addColumn<bool>("withStatus");   // entered with the status, or left to the chain
+        QTest::newRow("budget within the limit") << 256 << true;
+        QTest::newRow("limit below the budget") << 48 << true;
+        QTest::newRow("status read by the chain") << 256 << false;
     }
     void walksDeeperThanTheDescriptorLimit()
     {
         QFETCH(int, limit);
+        QFETCH(bool, withStatus);
         QTemporaryDir dir;
         const QByteArray root = nativePath(dir.path());
         Fd top(openDir(root));
@@ -40,9 +43,18 @@ private slots:
         QVERIFY(chain.openRoot(kWorkingFolder, root));
         QCOMPARE(chain.depth(), 0);
         for (int level = 1; level <= 1500; ++level) {
-            QVERIFY2(chain.enter(levelName(level)), qPrintable(errorText(errno)));
+            if (withStatus) {
+                QVERIFY2(chain.enter(levelName(level)), qPrintable(errorText(errno)));
+            } else {
+                Fd sub(chain.openSubfolder(levelName(level).constData()));
+                QVERIFY2(sub.isValid(), qPrintable(errorText(errno)));
+                chain.enterOpened(levelName(level).constData(), std::move(sub));
+            }
             QVERIFY(chain.openCount() <= 64);
-            QVERIFY(chain.current().sameNode(stats[level]));
+            // Asked now and then only, so that most levels are closed before their status
+            // was ever read.
+            if (withStatus || level % 100 == 0)
+                QVERIFY(chain.current().sameNode(stats[level]));
         }
         QCOMPARE(chain.depth(), 1500);
         NodeStat file;
