@@ -8,9 +8,9 @@
 //   round that fills nothing, so it always ends;
 // - the work folder keeps its recognisable name until its fillers are gone, so a wipe killed
 //   at any point leaves a folder that the next wipe finds and removes before it starts.
-#include "DirReader.h"
 #include "Shredder.h"
 
+#include "DirReader.h"
 #include "SubstituteParams.h"
 #include "Volumes.h"
 

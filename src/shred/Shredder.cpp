@@ -1,7 +1,6 @@
 #include "Shredder.h"
 
 #include "DirReader.h"
-
 #include "SubstituteParams.h"
 #include "TreeWalk.h"
 

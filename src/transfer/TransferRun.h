@@ -22,7 +22,6 @@ namespace rv::transfer_detail {
 
 using namespace rv::platform;
 
-
 // The names of a folder, "." and ".." left out. The descriptor stays the caller's.
 inline bool readNames(int dirFd, std::vector<QByteArray> &names, int *error)
 {
