@@ -99,7 +99,8 @@ void SearchWalker::enterNext()
     m_chain.enterOpened(sub.name.constData(), std::move(fd));
     readListing();
     // Only the root of a mount (its "." numbered apart from the name that leads to it) can be
-    // a bind mount of one of its own ancestors, which would lead the walk round for ever.
+    // a bind mount of one of its own ancestors, whose files the walk would find again under
+    // another path.
     if (m_scan.selfInode() != listedInode && m_chain.repeatsAncestor()) {
         climb();
         return;

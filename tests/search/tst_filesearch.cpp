@@ -31,7 +31,7 @@ private slots:
     void treeDeeperThanPathLimit();
     void treeDeeperThanDescriptorLimit_data();
     void treeDeeperThanDescriptorLimit();
-    void bindMountLoopEndsTheWalk();
+    void bindMountOfAnAncestorIsNotWalkedAgain();
     void homeTrashIsLeftOut();
     void notRecursive();
     void depthFirstWithinAWorker();
@@ -301,25 +301,19 @@ void tst_FileSearch::treeDeeperThanDescriptorLimit()
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), dir.path()});
 }
 
-void tst_FileSearch::bindMountLoopEndsTheWalk()
+// A folder met again below itself through a bind mount is not searched a second time (its
+// files would each come twice, under two paths), as find(1) leaves a file system loop alone.
+void tst_FileSearch::bindMountOfAnAncestorIsNotWalkedAgain()
 {
     if (::geteuid() != 0)
         QSKIP("bind mounts need root");
     QTemporaryDir dir;
-    QVERIFY(rvtest::makeTree(dir.path(), {"x.tmp", "loop/"}));
+    QVERIFY(rvtest::makeTree(dir.path(), {"x.tmp", "sub/loop/", "sub/y.tmp"}));
     const QByteArray root = QFile::encodeName(dir.path());
-    const deeptree::Mount loop = deeptree::Mount::bind(root, root + "/loop");
+    const deeptree::Mount loop = deeptree::Mount::bind(root, root + "/sub/loop");
     QVERIFY(loop.ok());
-    FileSearchEngine engine;
-    engine.setWorkerCount(1);
-    std::atomic<qint64> hits{0};
-    FileSearchEngine::Observer observer;
-    observer.found = [&](std::vector<SearchHit> &&batch) { hits += qint64(batch.size()); };
-    engine.start(dir.path(), withFilter(QStringLiteral("*.tmp")), observer);
-    QTRY_VERIFY_WITH_TIMEOUT(engine.hasFinished(), 20000);
-    engine.stop();
-    // The folder met again through the mount is not walked again; what was walked is found once.
-    QCOMPARE(hits.load(), qint64(1));
+    const SearchSummary result = searchTree(dir.path(), withFilter(QStringLiteral("*.tmp")), 1);
+    QCOMPARE(relativePaths(result, dir.path()), (QSet<QString>{"x.tmp", "sub/y.tmp"}));
 }
 
 void tst_FileSearch::homeTrashIsLeftOut()
