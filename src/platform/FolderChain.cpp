@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 
 namespace rv::platform {
 
@@ -233,6 +234,19 @@ bool FolderChain::repeatsAncestor() const
             return true;
     }
     return false;
+}
+
+int chainBudget(int walkers, int most)
+{
+    // Left to the rest of the process: its own files, sockets, and the folders it has open
+    // beside the walks.
+    constexpr rlim_t kReserve = 32;
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::max(3, most);
+    const rlim_t spare = limit.rlim_cur > kReserve ? limit.rlim_cur - kReserve : 0;
+    const rlim_t share = spare / rlim_t(std::max(1, walkers));
+    return int(std::clamp<rlim_t>(share, 3, rlim_t(std::max(3, most))));
 }
 
 bool isMountRootIn(const FolderChain &chain, const char *name)

@@ -103,6 +103,11 @@ private:
     int m_firstOpen = 1;       // below the root, the shallowest link whose descriptor is open
 };
 
+// The descriptors each of 'walkers' chains walking at once in this process may hold, so that
+// together they stay well under the process's limit on open files (a share of what is left
+// once a reserve for the rest of the process is set aside): between 3 and 'most'.
+int chainBudget(int walkers, int most = 64);
+
 // Whether entering 'name' of the chain's current folder would cross into another mount:
 // another filesystem or a bind mount (isMountRootAt, the one place that test lives). False
 // with errno when the entry cannot be read; a link is never a mount root.

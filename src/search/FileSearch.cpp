@@ -53,6 +53,7 @@ void FileSearchEngine::start(const QString &folder, const SearchOptions &options
     int workers = m_workers;
     if (workers <= 0)
         workers = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    run.workers = workers;
     run.live.store(workers);
     for (int i = 0; i < workers; ++i)
         run.threads.emplace_back([&run] { run.workerMain(); });

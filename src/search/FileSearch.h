@@ -7,8 +7,9 @@
 // the other: depth first. Symbolic links are never followed; a link whose name matches is a
 // result of its own. Names stay bytes from the disk to the result, so a name that is not
 // UTF-8 is found, and a tree deeper than the system's path limit or its descriptor limit is
-// still walked: each worker walks on a FolderChain, which keeps a few dozen descriptors open
-// and reopens a folder the walk climbs back to only if it is still the same folder. A bind
+// still walked: each worker walks on a FolderChain, which keeps at most a few dozen
+// descriptors open (the workers together a share of the process's limit) and reopens a
+// folder the walk climbs back to only if it is still the same folder. A bind
 // mount that leads back to a folder being walked is not walked again. The trash folders (the
 // home trash and ".Trash"/".Trash-UID" at the top of a volume) are neither listed nor entered.
 //

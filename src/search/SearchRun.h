@@ -57,6 +57,7 @@ struct FileSearchEngine::Run
     quint64 homeTrashDev = 0;
     quint64 homeTrashIno = 0;
     qint64 intervalNs = 400000000;
+    int workers = 1;            // threads walking at once
 
     std::atomic<bool> cancel{false};
 

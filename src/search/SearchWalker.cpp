@@ -9,8 +9,8 @@ using rv::platform::NodeStat;
 
 namespace {
 
-// Descriptors a worker keeps open along its path; shallower folders are reopened when the
-// walk climbs back to them.
+// Descriptors a worker keeps open along its path at most (fewer under a low limit on open
+// files); shallower folders are reopened when the walk climbs back to them.
 constexpr int kMaxOpenPerWorker = 48;
 // Entries between two looks at the clock.
 constexpr int kClockStride = 64;
@@ -34,7 +34,10 @@ bool isTopTrashName(const char *name, size_t length)
 
 } // namespace
 
-SearchWalker::SearchWalker(FileSearchEngine::Run &run) : m_run(run), m_chain(kMaxOpenPerWorker) {}
+SearchWalker::SearchWalker(FileSearchEngine::Run &run)
+    : m_run(run), m_chain(rv::platform::chainBudget(run.workers, kMaxOpenPerWorker))
+{
+}
 
 SearchWalker::~SearchWalker() = default;
 

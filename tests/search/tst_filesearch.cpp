@@ -260,17 +260,21 @@ void tst_FileSearch::treeDeeperThanPathLimit()
 void tst_FileSearch::treeDeeperThanDescriptorLimit_data()
 {
     QTest::addColumn<int>("workers");
-    QTest::newRow("one worker") << 1;
+    QTest::addColumn<int>("limit");
+    QTest::newRow("one worker") << 1 << 256;
     // Idle workers are given subfolders of levels whose descriptor the walk gave up.
-    QTest::newRow("four workers") << 4;
+    QTest::newRow("four workers") << 4 << 256;
+    // Four full chains would not fit: each worker keeps to a share of the limit.
+    QTest::newRow("four workers, low limit") << 4 << 64;
 }
 
-// 1,500 levels under a limit of 256 descriptors, with a side folder every 25 levels to make
+// 1,500 levels under a low limit on open descriptors, with a side folder every 25 levels to make
 // the walk climb back to closed levels and give work away from them: every file is found
 // once.
 void tst_FileSearch::treeDeeperThanDescriptorLimit()
 {
     QFETCH(int, workers);
+    QFETCH(int, limit);
     constexpr int levels = 1500;
     QTemporaryDir dir;
     {
@@ -288,7 +292,7 @@ void tst_FileSearch::treeDeeperThanDescriptorLimit()
     }
     SearchSummary result;
     {
-        deeptree::DescriptorLimit lowered{256};
+        deeptree::DescriptorLimit lowered{rlim_t(limit)};
         QVERIFY(lowered.ok());
         SearchOptions options = withFilter(QStringLiteral("f"));
         options.AutoWildcard = false;
