@@ -129,6 +129,18 @@ QByteArray joinPath(const QByteArray &folder, const QByteArray &name)
     return joined;
 }
 
+SplitPath splitPath(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArrayLiteral("."), path};
+    if (path == "/")
+        return {path, QByteArray()};
+    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
 // ---------------------------------------------------------------------------------------
 // The tree walk.
 //

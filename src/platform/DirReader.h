@@ -65,8 +65,17 @@ private:
 QString displayName(const QByteArray &name);
 // The bytes of a path typed or shown as text (the locale's file-name encoding, UTF-8 here).
 QByteArray nativePath(const QString &path);
-// Joins a folder path and a name with exactly one "/".
+// Joins a folder path and a name with exactly one "/" (the root "/" and a folder given with
+// a final "/" get no second one); an empty folder gives the name alone.
 QByteArray joinPath(const QByteArray &folder, const QByteArray &name);
+// A path cut before its last name, final slashes dropped first: "/a/b/" gives {"/a", "b"},
+// "/a" {"/", "a"}, "/" {"/", ""}, and a bare name "c" {".", "c"}.
+struct SplitPath
+{
+    QByteArray parent;
+    QByteArray name;
+};
+SplitPath splitPath(QByteArray path);
 // Totals of a walk below a folder.
 struct TreeTotals
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 
 namespace rv::platform {
 
@@ -33,6 +34,7 @@ void FolderChain::adoptRoot(Fd folder, const NodeStat &st, const QByteArray &nam
     Link &root = m_links.front();
     root.fd = std::move(folder);
     root.st = st;
+    root.hasSt = true;
     root.name.assign(name.constData(), size_t(name.size()));
     m_depth = 0;
     m_open = 1;
@@ -76,21 +78,42 @@ bool FolderChain::enter(const char *name)
 
 void FolderChain::enterOpened(const char *name, Fd folder, const NodeStat &st)
 {
+    enterOpened(name, std::move(folder));
+    Link &link = m_links[size_t(m_depth)];
+    link.st = st;
+    link.hasSt = true;
+}
+
+void FolderChain::enterOpened(const char *name, Fd folder)
+{
     if (m_links.size() == size_t(m_depth) + 1)
         m_links.emplace_back();
     Link &link = m_links[size_t(++m_depth)];
     link.fd = std::move(folder);
-    link.st = st;
+    link.hasSt = false;
     link.name.assign(name);
     ++m_open;
     while (m_open > m_maxOpen - 1)
         closeShallowest();
 }
 
+// A closed link is known by its status alone: it is read before the descriptor goes.
 void FolderChain::closeShallowest()
 {
-    m_links[size_t(m_firstOpen++)].fd.reset();
+    Link &link = m_links[size_t(m_firstOpen++)];
+    statusOf(link);
+    link.fd.reset();
     --m_open;
+}
+
+const NodeStat &FolderChain::statusOf(const Link &link)
+{
+    if (!link.hasSt) {
+        link.hasSt = true;
+        if (!statOf(link.fd.get(), link.st))
+            link.st = NodeStat();
+    }
+    return link.st;
 }
 
 bool FolderChain::leave()
@@ -127,7 +150,7 @@ bool FolderChain::reopenThroughChild(Link &parent, const Link &child)
 {
     Fd fd(openDirAt(child.fd.get(), ".."));
     NodeStat st;
-    if (!fd.isValid() || !statOf(fd.get(), st) || !st.sameNode(parent.st))
+    if (!fd.isValid() || !statOf(fd.get(), st) || !st.sameNode(statusOf(parent)))
         return false;
     parent.fd = std::move(fd);
     return true;
@@ -138,22 +161,49 @@ bool FolderChain::reopenThroughChild(Link &parent, const Link &child)
 // a folder still in its place in the tree is walked on.
 bool FolderChain::reopenFromAncestor(int index)
 {
+    Fd fd(reachByNames(index));
+    if (!fd.isValid())
+        return false;
+    m_links[size_t(index)].fd = std::move(fd);
+    return true;
+}
+
+// A new descriptor on the closed folder at 'index', opened by its names from the deepest
+// open folder above it; invalid (ESTALE) when a step is gone or is another folder.
+Fd FolderChain::reachByNames(int index) const
+{
     int from = index - 1;
     while (from > 0 && !m_links[size_t(from)].fd.isValid())
         --from;
-    if (from < 0 || !m_links[size_t(from)].fd.isValid())
-        return false;
+    if (from < 0 || !m_links[size_t(from)].fd.isValid()) {
+        errno = ESTALE;
+        return Fd();
+    }
     Fd at;
     for (int i = from + 1; i <= index; ++i) {
         const Link &link = m_links[size_t(i)];
         Fd next(openDirAt(i == from + 1 ? m_links[size_t(from)].fd.get() : at.get(), link.name.c_str()));
         NodeStat st;
-        if (!next.isValid() || !statOf(next.get(), st) || !st.sameNode(link.st))
-            return false;
+        if (!next.isValid() || !statOf(next.get(), st) || !st.sameNode(link.st)) {
+            errno = ESTALE;
+            return Fd();
+        }
         at = std::move(next);
     }
-    m_links[size_t(index)].fd = std::move(at);
-    return true;
+    return at;
+}
+
+Fd FolderChain::openSubfolderOf(int depth, const char *name) const
+{
+    if (!isOpen() || depth < 0 || depth > m_depth) {
+        errno = EINVAL;
+        return Fd();
+    }
+    const Link &link = m_links[size_t(depth)];
+    if (link.fd.isValid())
+        return Fd(openDirAt(link.fd.get(), name));
+    const Fd reached(reachByNames(depth));
+    return reached.isValid() ? Fd(openDirAt(reached.get(), name)) : Fd();
 }
 
 QByteArray FolderChain::path() const
@@ -180,10 +230,23 @@ bool FolderChain::repeatsAncestor() const
         return false;
     const NodeStat &self = current();
     for (int i = 0; i < m_depth; ++i) {
-        if (m_links[size_t(i)].st.sameNode(self))
+        if (statusOf(m_links[size_t(i)]).sameNode(self))
             return true;
     }
     return false;
+}
+
+int chainBudget(int walkers, int most)
+{
+    // Left to the rest of the process: its own files, sockets, and the folders it has open
+    // beside the walks.
+    constexpr rlim_t kReserve = 32;
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::max(3, most);
+    const rlim_t spare = limit.rlim_cur > kReserve ? limit.rlim_cur - kReserve : 0;
+    const rlim_t share = spare / rlim_t(std::max(1, walkers));
+    return int(std::clamp<rlim_t>(share, 3, rlim_t(std::max(3, most))));
 }
 
 bool isMountRootIn(const FolderChain &chain, const char *name)

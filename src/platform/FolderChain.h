@@ -48,6 +48,15 @@ public:
     // Enters the subfolder 'name' that the caller opened from the current folder (with
     // openSubfolder) and took the status 'st' of.
     void enterOpened(const char *name, Fd folder, const NodeStat &st);
+    // The same without the status: the chain reads it from the descriptor only when it needs
+    // it (current(), repeatsAncestor(), or before it closes that descriptor), which spares a
+    // walk that never climbs far nor asks a call per folder.
+    void enterOpened(const char *name, Fd folder);
+    // Opens the subfolder 'name' of the folder at 'depth' (0 the root, at most depth()) as
+    // openSubfolder() does, leaving the chain as it is: a closed ancestor is reached again by
+    // its names from the deepest open folder above it, each step checked by device and inode.
+    // Invalid with errno when it cannot be opened (ESTALE: the ancestor left its place).
+    Fd openSubfolderOf(int depth, const char *name) const;
     // Climbs back to the parent. False (errno ESTALE) when the parent cannot be reopened as
     // the same folder (the tree was moved under the walk): the chain is then at the parent,
     // which is lost (fd() is -1), and the walk must stop that branch and leave again. A lost
@@ -61,7 +70,7 @@ public:
     // changes the chain; -1 when the current folder was lost or the chain is empty.
     int fd() const { return isOpen() ? m_links[size_t(m_depth)].fd.get() : -1; }
     // Its status (device, inode, ...) as it was when entered.
-    const NodeStat &current() const { return m_links[size_t(m_depth)].st; }
+    const NodeStat &current() const { return statusOf(m_links[size_t(m_depth)]); }
     int depth() const { return m_depth; } // 0 at the root, -1 when the chain is empty
     // The root's name joined with the names entered, for messages.
     QByteArray path() const;
@@ -77,12 +86,15 @@ private:
     struct Link
     {
         Fd fd;
-        NodeStat st;
+        mutable NodeStat st;
+        mutable bool hasSt = false;   // st read (always, once the descriptor is closed)
         std::string name;
     };
+    static const NodeStat &statusOf(const Link &link);
     void closeShallowest();
     bool reopenThroughChild(Link &parent, const Link &child);
     bool reopenFromAncestor(int index);
+    Fd reachByNames(int index) const;
 
     std::vector<Link> m_links; // reused from walk to walk: only a deeper chain allocates
     int m_maxOpen;
@@ -90,6 +102,11 @@ private:
     int m_open = 0;
     int m_firstOpen = 1;       // below the root, the shallowest link whose descriptor is open
 };
+
+// The descriptors each of 'walkers' chains walking at once in this process may hold, so that
+// together they stay well under the process's limit on open files (a share of what is left
+// once a reserve for the rest of the process is set aside): between 3 and 'most'.
+int chainBudget(int walkers, int most = 64);
 
 // Whether entering 'name' of the chain's current folder would cross into another mount:
 // another filesystem or a bind mount (isMountRootAt, the one place that test lives). False

@@ -50,6 +50,7 @@ FolderScan::~FolderScan() = default;
 bool FolderScan::read(int dirfd)
 {
     m_entries.clear();
+    m_selfInode = 0;
     size_t used = 0;
     bool readable = true;
     for (;;) {
@@ -76,8 +77,11 @@ bool FolderScan::read(int dirfd)
         at += d->d_reclen;
         const char *name = d->d_name;
         const size_t length = std::strlen(name);
-        if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.')))
+        if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) {
+            if (length == 1)
+                m_selfInode = quint64(d->d_ino);
             continue;
+        }
         m_entries.push_back(Entry{name, length, quint64(d->d_ino), kindOfDirentType(d->d_type)});
     }
     return readable;

@@ -39,11 +39,16 @@ public:
     // failure after some entries keeps those and returns true.
     bool read(int dirfd);
     const std::vector<Entry> &entries() const { return m_entries; }
+    // The inode the listing gave for "." (the folder itself), 0 when it gave none. Where it
+    // differs from the inode the parent's listing gave for the folder's name, the folder is
+    // the root of a mount (or of a file system that numbers them apart).
+    quint64 selfInode() const { return m_selfInode; }
 
 private:
     std::unique_ptr<char[]> m_arena;
     size_t m_arenaSize = 0;
     std::vector<Entry> m_entries;
+    quint64 m_selfInode = 0;
 };
 
 // Size and dates of one entry. Times are nanoseconds since the epoch (UTC).

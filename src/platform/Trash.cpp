@@ -60,19 +60,6 @@ QByteArray uidText()
     return QByteArray::number(uint(::getuid()));
 }
 
-QByteArray parentOf(const QByteArray &path)
-{
-    const int slash = path.lastIndexOf('/');
-    if (slash <= 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
-
-QByteArray lastName(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
 // "/a/b/../c/" → "/a/c" without resolving links: the item named is the one trashed.
 QByteArray absoluteClean(const QByteArray &path)
 {
@@ -112,7 +99,7 @@ QByteArray topDirOf(const QByteArray &folder)
         return {};
     const std::uint64_t device = st.device;
     while (current != "/") {
-        const QByteArray up = parentOf(current);
+        const QByteArray up = splitPath(current).parent;
         if (!statFollow(up, st) || st.device != device)
             break;
         current = up;
@@ -198,8 +185,9 @@ int renameNoReplace(const QByteArray &from, int toDir, const QByteArray &toName)
 
 QByteArray topDirOfTrash(const QByteArray &trash)
 {
-    const QByteArray parent = parentOf(trash);
-    return lastName(parent) == ".Trash" ? parentOf(parent) : parent;
+    const QByteArray parent = splitPath(trash).parent;
+    const SplitPath up = splitPath(parent);
+    return up.name == ".Trash" ? up.parent : parent;
 }
 
 } // namespace
@@ -225,7 +213,7 @@ QByteArray trashFolderFor(const QByteArray &path, QString *error)
     if (!home.isEmpty() && statFollow(home, dataStat) && dataStat.device == itemStat.device) {
         trash = home;
     } else {
-        const QByteArray top = topDirOf(parentOf(item));
+        const QByteArray top = topDirOf(splitPath(item).parent);
         if (!top.isEmpty())
             trash = topDirTrash(top, true, &err);
     }
@@ -268,7 +256,7 @@ QString moveToTrashNative(const QByteArray &path)
 
     int err = 0;
     Fd infoFile;
-    const QByteArray name = reserveName(infoDir.get(), filesDir.get(), lastName(item), infoFile, &err);
+    const QByteArray name = reserveName(infoDir.get(), filesDir.get(), splitPath(item).name, infoFile, &err);
     if (name.isEmpty())
         return failure(path, errorText(err));
     const QByteArray infoName = name + ".trashinfo";

@@ -6,10 +6,12 @@
 // its parent, O_NOFOLLOW), its entries are tested, then its subfolders are walked one after
 // the other: depth first. Symbolic links are never followed; a link whose name matches is a
 // result of its own. Names stay bytes from the disk to the result, so a name that is not
-// UTF-8 is found, and a tree deeper than the system's path limit is still walked (only a few
-// dozen descriptors stay open per worker; deeper ones are reopened from their parent). The
-// trash folders (the home trash and ".Trash"/".Trash-UID" at the top of a volume) are
-// neither listed nor entered.
+// UTF-8 is found, and a tree deeper than the system's path limit or its descriptor limit is
+// still walked: each worker walks on a FolderChain, which keeps at most a few dozen
+// descriptors open (the workers together a share of the process's limit) and reopens a
+// folder the walk climbs back to only if it is still the same folder. A bind
+// mount that leads back to a folder being walked is not walked again. The trash folders (the
+// home trash and ".Trash"/".Trash-UID" at the top of a volume) are neither listed nor entered.
 //
 // Threads. A search runs on up to one worker per core (at most four). A worker walks its part
 // of the tree depth first; when another worker is idle, it gives away the pending subfolder
@@ -23,7 +25,7 @@
 // or stopped, what is left goes to 'found' and then 'finished' is called, exactly once per
 // search. Every callback runs on a worker thread, one at a time, and must not wait for the
 // thread that calls stop().
-#include "MaskMatch.h"
+#include "NameMasks.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -10,6 +10,7 @@
 //   at any point leaves a folder that the next wipe finds and removes before it starts.
 #include "Shredder.h"
 
+#include "DirReader.h"
 #include "SubstituteParams.h"
 #include "Volumes.h"
 
@@ -47,7 +48,7 @@ bool TShredder::removeWorkFolder(const pf::Fd &place, const QByteArray &placePat
 {
     // The fillers go first, by their own names: they hold nothing but our own data, and the
     // folder must stay recognisable until nothing of the fill is left in it.
-    const QByteArray path = shredJoin(placePath, name);
+    const QByteArray path = pf::joinPath(placePath, name);
     {
         const pf::Fd work(pf::openDirAt(place.get(), name.constData()));
         QList<pf::FolderEntry> entries;
@@ -57,7 +58,7 @@ bool TShredder::removeWorkFolder(const pf::Fd &place, const QByteArray &placePat
         }
         for (const pf::FolderEntry &e : std::as_const(entries)) {
             if (isFillerName(e.name) && !pf::removeFileAt(work.get(), e.name.constData())) {
-                addFailure(shredJoin(path, e.name), ShredFailure::NotRemoved, pf::errorText());
+                addFailure(pf::joinPath(path, e.name), ShredFailure::NotRemoved, pf::errorText());
                 return false;
             }
         }
@@ -271,7 +272,7 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const QString &path, bool silen
             removeWorkFolder(place, placePath, workName);
         return wipeFailed(volume.mountPoint, ShredFailure::WipeNoPlace, reason);
     }
-    const QByteArray workPath = shredJoin(placePath, workName);
+    const QByteArray workPath = pf::joinPath(placePath, workName);
     m_wipeFolder = QFile::decodeName(workPath);
 
     ShredProgress progress;

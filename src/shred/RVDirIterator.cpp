@@ -1,124 +1,119 @@
 #include "RVDirIterator.h"
 
+#include "DirReader.h"
 #include "FileAt.h"
 
-#include <QFile>
-#include <QRegularExpression>
+namespace pf = rv::platform;
 
-namespace rv::shred {
+namespace {
 
-QString joinPath(const QString &folder, const QString &name)
+// Drops one final "/" but the root's.
+QByteArray stripPath(const QByteArray &path)
 {
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
-QString stripPath(const QString &path)
-{
-    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+    if (path.size() > 1 && path.endsWith('/'))
         return path.left(path.size() - 1);
     return path;
 }
 
-bool matchesMask(const QString &name, const QString &mask)
+} // namespace
+
+namespace rv::shred {
+
+rv::platform::NameMasks iteratorMasks(const QString &mask)
 {
-    if (mask.isEmpty() || mask == QLatin1String("*") || mask == QLatin1String("*.*"))
-        return true;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
-                                    mask, QRegularExpression::UnanchoredWildcardConversion),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(name);
-    return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size();
+    return rv::platform::NameMasks(mask.isEmpty() ? QStringLiteral("*") : mask, false);
 }
 
 } // namespace rv::shred
 
-using namespace rv::shred;
-namespace pf = rv::platform;
-
 void TRVDirIterator::setDirectory(const QString &dir)
 {
-    FRootDirectory = dir;
+    m_rootDirectory = dir;
     Reset();
 }
 
 void TRVDirIterator::setDirMask(const QString &mask)
 {
-    FDirMask = mask;
+    m_dirMask = mask;
+    m_dirMasks = rv::shred::iteratorMasks(mask);
     Reset();
 }
 
 void TRVDirIterator::Reset()
 {
-    searchLevel.clear();
-    if (FRootDirectory.isEmpty())
+    m_searchLevel.clear();
+    if (m_rootDirectory.isEmpty())
         return;
     Level start;
-    start.parentDir = stripPath(FRootDirectory);
-    start.items.append(QString());
-    searchLevel.push_back(std::move(start));
+    start.parentDir = stripPath(pf::nativePath(m_rootDirectory));
+    start.items.emplace_back();
+    m_searchLevel.push_back(std::move(start));
 }
 
-void TRVDirIterator::pushListing(const QString &dir)
+void TRVDirIterator::pushListing(const QByteArray &dir)
 {
     Level level;
     level.parentDir = dir;
-    const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, QFile::encodeName(dir).constData()));
+    const pf::Fd fd(pf::openDirAt(pf::kWorkingFolder, dir.constData()));
     QList<pf::FolderEntry> entries;
     if (fd.isValid())
         pf::listFolder(fd, entries);
-    for (const pf::FolderEntry &e : entries) {
+    for (pf::FolderEntry &e : entries) {
         if (e.type != pf::NodeKind::Folder)
             continue;
         if (!m_includeHidden && e.name.startsWith('.'))
             continue;
-        const QString name = QFile::decodeName(e.name);
-        if (matchesMask(name, FDirMask))
-            level.items.append(name);
+        if (m_dirMasks.matches(e.name))
+            level.items.push_back(std::move(e.name));
     }
-    searchLevel.push_back(std::move(level));
+    m_searchLevel.push_back(std::move(level));
+}
+
+QByteArray TRVDirIterator::itemPath(const Level &level) const
+{
+    const QByteArray &item = level.items[size_t(level.itemPos)];
+    return item.isEmpty() ? level.parentDir : pf::joinPath(level.parentDir, item);
 }
 
 QString TRVDirIterator::Next()
 {
-    return FReverseFormat ? nextReverse() : nextForward();
+    return pf::displayName(nextPath());
 }
 
-QString TRVDirIterator::nextForward()
+QByteArray TRVDirIterator::nextPath()
 {
-    while (!searchLevel.empty()) {
-        Level &top = searchLevel.back();
+    return m_reverseFormat ? nextReverse() : nextForward();
+}
+
+QByteArray TRVDirIterator::nextForward()
+{
+    while (!m_searchLevel.empty()) {
+        Level &top = m_searchLevel.back();
         ++top.itemPos;
-        if (top.itemPos >= top.items.size()) {
-            searchLevel.pop_back();
+        if (size_t(top.itemPos) >= top.items.size()) {
+            m_searchLevel.pop_back();
             continue;
         }
-        const QString p = top.items[top.itemPos].isEmpty()
-                              ? top.parentDir
-                              : joinPath(top.parentDir, top.items[top.itemPos]);
+        const QByteArray p = itemPath(top);
         pushListing(p);
         return stripPath(p);
     }
-    return QString();
+    return QByteArray();
 }
 
-QString TRVDirIterator::nextReverse()
+QByteArray TRVDirIterator::nextReverse()
 {
     for (;;) {
-        if (searchLevel.empty())
-            return QString();
-        Level &top = searchLevel.back();
+        if (m_searchLevel.empty())
+            return QByteArray();
+        Level &top = m_searchLevel.back();
         ++top.itemPos;
-        if (top.itemPos >= top.items.size()) {
-            searchLevel.pop_back();
-            if (searchLevel.empty())
-                return QString();
-            const Level &parent = searchLevel.back();
-            const QString &item = parent.items[parent.itemPos];
-            return stripPath(item.isEmpty() ? parent.parentDir : joinPath(parent.parentDir, item));
+        if (size_t(top.itemPos) >= top.items.size()) {
+            m_searchLevel.pop_back();
+            if (m_searchLevel.empty())
+                return QByteArray();
+            return stripPath(itemPath(m_searchLevel.back()));
         }
-        const QString &item = top.items[top.itemPos];
-        pushListing(item.isEmpty() ? top.parentDir : joinPath(top.parentDir, item));
+        pushListing(itemPath(top));
     }
 }

@@ -10,21 +10,21 @@
 // folder here. Hidden subfolders (names starting with ".") are skipped unless
 // setIncludeHiddenDirs(true).
 //
-// Paths go through QString: a name that is not valid UTF-8, or a tree deeper than the
-// system's path limit, needs the descriptor-based walk of the engines (FileAt.h).
+// Paths are kept as the bytes the file system holds and decoded only for Next(); a tree
+// deeper than the system's path limit needs the descriptor-based walk of the engines
+// (TreeWalk.h).
+#include "NameMasks.h"
+
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
 namespace rv::shred {
 
-// Path rules shared by both iterators.
-QString joinPath(const QString &folder, const QString &name);
-QString stripPath(const QString &path);
-// True when 'name' matches a mask such as "*.*", "*.txt", "a?c" (case-insensitive; "*.*"
-// matches every name, dot or not).
-bool matchesMask(const QString &name, const QString &mask);
+// The iterators' masks: the search's mask syntax (NameMasks, no automatic wildcards:
+// "*.*", "*.txt", "a?c", lists cut at ";"), an empty mask matching every name.
+rv::platform::NameMasks iteratorMasks(const QString &mask);
 
 } // namespace rv::shred
 
@@ -33,33 +33,37 @@ class TRVDirIterator
 public:
     TRVDirIterator() = default;
 
-    QString directory() const { return FRootDirectory; }
+    QString directory() const { return m_rootDirectory; }
     void setDirectory(const QString &dir);
-    QString dirMask() const { return FDirMask; }
+    QString dirMask() const { return m_dirMask; }
     void setDirMask(const QString &mask);
-    bool reverseFormat() const { return FReverseFormat; }
-    void setReverseFormat(bool reverse) { FReverseFormat = reverse; }
+    bool reverseFormat() const { return m_reverseFormat; }
+    void setReverseFormat(bool reverse) { m_reverseFormat = reverse; }
     bool includeHiddenDirs() const { return m_includeHidden; }
     void setIncludeHiddenDirs(bool include) { m_includeHidden = include; }
 
     void Reset();
     // The next folder, or an empty text when the walk is over.
     QString Next();
+    // The same as the bytes of its path.
+    QByteArray nextPath();
 
 private:
     struct Level
     {
-        QStringList items;
+        std::vector<QByteArray> items;   // an empty name stands for 'parentDir' itself
         int itemPos = -1;
-        QString parentDir;
+        QByteArray parentDir;
     };
-    void pushListing(const QString &dir);
-    QString nextForward();
-    QString nextReverse();
+    void pushListing(const QByteArray &dir);
+    QByteArray itemPath(const Level &level) const;
+    QByteArray nextForward();
+    QByteArray nextReverse();
 
-    std::vector<Level> searchLevel;
-    QString FRootDirectory;
-    QString FDirMask = QStringLiteral("*.*");
-    bool FReverseFormat = false;
+    std::vector<Level> m_searchLevel;
+    QString m_rootDirectory;
+    QString m_dirMask = QStringLiteral("*.*");
+    rv::platform::NameMasks m_dirMasks = rv::shred::iteratorMasks(m_dirMask);
+    bool m_reverseFormat = false;
     bool m_includeHidden = false;
 };

@@ -3,49 +3,54 @@
 // pre-order (the start folder's entries first, then each subfolder's before those of its
 // own subfolders). Every entry matching FileMask is returned, hidden ones included; folders
 // only with IncludeDirNames. Subfolders are entered under the rules of TRVDirIterator
-// (hidden ones only with setIncludeHiddenDirs(true); links never followed).
+// (hidden ones only with setIncludeHiddenDirs(true); links never followed). The mask is
+// compiled once when set (rv::shred::iteratorMasks).
 #include "RVDirIterator.h"
 
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
+
+#include <vector>
 
 class TRVFileIterator
 {
 public:
     TRVFileIterator() = default;
 
-    QString directory() const { return FRootDirectory; }
+    QString directory() const { return m_rootDirectory; }
     void setDirectory(const QString &dir);
-    QString fileMask() const { return FFileMask; }
+    QString fileMask() const { return m_fileMask; }
     // A mask with a folder part ("/tmp/*.log") moves that part into Directory.
     void setFileMask(const QString &mask);
-    bool sorted() const { return FSorted; }
+    bool sorted() const { return m_sorted; }
     void setSorted(bool sorted);
-    bool recurseSubDirs() const { return FRecurseSubDirs; }
-    void setRecurseSubDirs(bool recurse) { FRecurseSubDirs = recurse; }
-    bool omitStartDirPrefix() const { return FOmitStartDirPrefix; }
-    void setOmitStartDirPrefix(bool omit) { FOmitStartDirPrefix = omit; }
-    bool includeDirNames() const { return FIncludeDirNames; }
-    void setIncludeDirNames(bool include) { FIncludeDirNames = include; }
-    bool includeHiddenDirs() const { return dirIterator.includeHiddenDirs(); }
-    void setIncludeHiddenDirs(bool include) { dirIterator.setIncludeHiddenDirs(include); }
+    bool recurseSubDirs() const { return m_recurseSubDirs; }
+    void setRecurseSubDirs(bool recurse) { m_recurseSubDirs = recurse; }
+    bool omitStartDirPrefix() const { return m_omitStartDirPrefix; }
+    void setOmitStartDirPrefix(bool omit) { m_omitStartDirPrefix = omit; }
+    bool includeDirNames() const { return m_includeDirNames; }
+    void setIncludeDirNames(bool include) { m_includeDirNames = include; }
+    bool includeHiddenDirs() const { return m_dirIterator.includeHiddenDirs(); }
+    void setIncludeHiddenDirs(bool include) { m_dirIterator.setIncludeHiddenDirs(include); }
 
     void Reset();
     // The next path, or an empty text at the end.
     QString Next();
 
 private:
-    void readFolder(const QString &dir);
-    QString shown(const QString &path) const;
+    void readFolder(const QByteArray &dir);
+    void sortNames();
+    QByteArray shown(const QByteArray &path) const;
 
-    QString currDir;
-    QStringList currDirsFiles;
-    int currFileIdx = 0;
-    TRVDirIterator dirIterator;
-    QString FRootDirectory = QStringLiteral(".");
-    QString FFileMask = QStringLiteral("*.*");
-    bool FSorted = false;
-    bool FRecurseSubDirs = false;
-    bool FOmitStartDirPrefix = false;
-    bool FIncludeDirNames = false;
+    QByteArray m_currDir;
+    std::vector<QByteArray> m_currDirsFiles;
+    size_t m_currFileIdx = 0;
+    TRVDirIterator m_dirIterator;
+    QString m_rootDirectory = QStringLiteral(".");
+    QString m_fileMask = QStringLiteral("*.*");
+    rv::platform::NameMasks m_fileMasks = rv::shred::iteratorMasks(m_fileMask);
+    bool m_sorted = false;
+    bool m_recurseSubDirs = false;
+    bool m_omitStartDirPrefix = false;
+    bool m_includeDirNames = false;
 };

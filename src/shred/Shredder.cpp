@@ -1,5 +1,6 @@
 #include "Shredder.h"
 
+#include "DirReader.h"
 #include "SubstituteParams.h"
 #include "TreeWalk.h"
 
@@ -44,34 +45,12 @@ QString decoded(const QByteArray &path)
     return QFile::decodeName(path);
 }
 
-// Splits "/a/b/c" into "/a/b" and "c"; "c" into "." and "c".
-void splitPath(QByteArray path, QByteArray &folder, QByteArray &name)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    const int slash = path.lastIndexOf('/');
-    if (slash < 0) {
-        folder = ".";
-        name = path;
-    } else {
-        folder = slash == 0 ? QByteArray("/") : path.left(slash);
-        name = path.mid(slash + 1);
-    }
-}
-
 bool isWalkableName(const QByteArray &name)
 {
     return !name.isEmpty() && name != "." && name != "..";
 }
 
 } // namespace
-
-QByteArray shredJoin(const QByteArray &folder, const QByteArray &name)
-{
-    if (folder.endsWith('/'))
-        return folder + name;
-    return folder + '/' + name;
-}
 
 QString ShredMethodTitle(TShredMethod method)
 {
@@ -248,8 +227,8 @@ bool TShredder::renameAndRemoveAt(int dir, const QByteArray &dirPath, QByteArray
                     : longOne;
 
     const auto leftAs = [&](const QString &why) {
-        addFailure(shredJoin(dirPath, original), ShredFailure::NotRemoved, why,
-                   final != original ? decoded(shredJoin(dirPath, final)) : QString());
+        addFailure(pf::joinPath(dirPath, original), ShredFailure::NotRemoved, why,
+                   final != original ? decoded(pf::joinPath(dirPath, final)) : QString());
     };
 
     pf::NodeStat finalStat;
@@ -264,7 +243,7 @@ bool TShredder::renameAndRemoveAt(int dir, const QByteArray &dirPath, QByteArray
             if (sub.isValid())
                 pf::listFolder(sub, entries);
             for (const pf::FolderEntry &e : std::as_const(entries))
-                emptied = renameAndRemoveAt(sub.get(), shredJoin(dirPath, final), e.name, true) && emptied;
+                emptied = renameAndRemoveAt(sub.get(), pf::joinPath(dirPath, final), e.name, true) && emptied;
         }
         if (pf::removeFolderAt(dir, final.constData()))
             return true;
@@ -401,7 +380,7 @@ TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const
 TShredOutcome TShredder::overwriteAt(int dir, const QByteArray &dirPath, const QByteArray &name,
                                      bool silent, bool leaveFile)
 {
-    const QByteArray path = shredJoin(dirPath, name);
+    const QByteArray path = pf::joinPath(dirPath, name);
     const qint64 cluster = qMax<qint64>(1, pf::filesystemFacts(dir).blockSize);
     PassState state;
     pf::makeOwnerWritable(dir, name, pf::NodeKind::File);
@@ -492,7 +471,7 @@ bool TShredder::removeFolderIfEmpty(int parent, const QByteArray &parentPath,
     // A folder that still holds anything (a file that could not be overwritten, a mount
     // point, a folder that could not be read) keeps its name, so that what is left is found
     // where the user left it.
-    const QByteArray path = shredJoin(parentPath, name);
+    const QByteArray path = pf::joinPath(parentPath, name);
     pf::Fd folder(pf::openDirAt(parent, name.constData()));
     if (!folder.isValid()) {
         if (pf::lastError() != ENOENT)
@@ -510,7 +489,7 @@ bool TShredder::removeFolderIfEmpty(int parent, const QByteArray &parentPath,
 
 void TShredder::shredTree(int dir, const QByteArray &dirPath, const QByteArray &name, bool silent)
 {
-    const QByteArray path = shredJoin(dirPath, name);
+    const QByteArray path = pf::joinPath(dirPath, name);
     pf::makeOwnerWritable(dir, name, pf::NodeKind::Folder);
     TreeShredder visitor(*this, silent);
     pf::WalkOptions options;
@@ -547,8 +526,7 @@ void TShredder::DestroyFileOrDir(const QString &itemname, bool silent)
 
 void TShredder::DestroyFileOrDir(const QByteArray &itemname, bool silent)
 {
-    QByteArray folder, name;
-    splitPath(itemname, folder, name);
+    const auto [folder, name] = pf::splitPath(itemname);
     if (!isWalkableName(name))
         return;
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
@@ -562,8 +540,7 @@ void TShredder::DestroyFileOrDir(const QByteArray &itemname, bool silent)
 
 TShredOutcome TShredder::OverwriteFilePasses(const QString &filename, bool silent, bool leaveFile)
 {
-    QByteArray folder, name;
-    splitPath(QFile::encodeName(filename), folder, name);
+    const auto [folder, name] = pf::splitPath(QFile::encodeName(filename));
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid() || !isWalkableName(name)) {
         FLastIntShredResult = soFailed;
@@ -574,8 +551,7 @@ TShredOutcome TShredder::OverwriteFilePasses(const QString &filename, bool silen
 
 bool TShredder::RenameAndRemove(const QString &path)
 {
-    QByteArray folder, name;
-    splitPath(QFile::encodeName(path), folder, name);
+    const auto [folder, name] = pf::splitPath(QFile::encodeName(path));
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, folder.constData()));
     if (!dir.isValid() || !isWalkableName(name))
         return false;
@@ -584,8 +560,7 @@ bool TShredder::RenameAndRemove(const QString &path)
 
 void TShredder::ShredFolderTree(const QString &folder, bool silent)
 {
-    QByteArray parent, name;
-    splitPath(QFile::encodeName(folder), parent, name);
+    const auto [parent, name] = pf::splitPath(QFile::encodeName(folder));
     const pf::Fd dir(pf::openDirAt(pf::kWorkingFolder, parent.constData()));
     pf::NodeStat st;
     if (!dir.isValid() || !isWalkableName(name)

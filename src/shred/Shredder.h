@@ -261,5 +261,3 @@ private:
     qint64 m_reservedLeft = 0;
 };
 
-// Joins a folder path and a name with one "/".
-QByteArray shredJoin(const QByteArray &folder, const QByteArray &name);

@@ -22,37 +22,6 @@ namespace rv::transfer_detail {
 
 using namespace rv::platform;
 
-
-struct SplitPath
-{
-    QByteArray parent;
-    QByteArray name;
-};
-
-// "/a/b/" → {"/a", "b"}; "/a" → {"/", "a"}; "/" → {"/", ""}.
-inline SplitPath splitPath(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return {QByteArrayLiteral("."), path};
-    if (path == "/")
-        return {path, QByteArray()};
-    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
-}
-
-inline QByteArray childPath(const QByteArray &parent, const QByteArray &name)
-{
-    QByteArray path;
-    path.reserve(parent.size() + name.size() + 1);
-    path += parent;
-    if (!path.endsWith('/'))
-        path += '/';
-    path += name;
-    return path;
-}
-
 // The names of a folder, "." and ".." left out. The descriptor stays the caller's.
 inline bool readNames(int dirFd, std::vector<QByteArray> &names, int *error)
 {
@@ -287,7 +256,7 @@ struct TTransferEngine::Run::Pending
         if (run.chainsLost() || !syncFilesystem(run.dstFd())) {
             const int error = run.chainsLost() ? ESTALE : errno;
             for (const Source &source : sources)
-                run.fail(childPath(srcPath, source.name), error);
+                run.fail(joinPath(srcPath, source.name), error);
             ok = false;
         } else {
             for (const Source &source : sources)
@@ -306,7 +275,7 @@ struct TTransferEngine::Run::Pending
 
     bool removeIfUnchanged(const Source &source)
     {
-        const QByteArray path = childPath(srcPath, source.name);
+        const QByteArray path = joinPath(srcPath, source.name);
         NodeStat now;
         if (!statAt(run.srcFd(), source.name.constData(), now)) {
             run.fail(path, errno);

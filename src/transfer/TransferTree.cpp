@@ -32,7 +32,7 @@ bool TTransferEngine::Run::count(const QByteArray &name, const NodeStat &st, con
     if (readNames(m_src.fd(), names, &error)) {
         for (const QByteArray &child : names) {
             NodeStat cst;
-            if (statAt(m_src.fd(), child.constData(), cst) && !count(child, cst, childPath(path, child))) {
+            if (statAt(m_src.fd(), child.constData(), cst) && !count(child, cst, joinPath(path, child))) {
                 inside = true;
                 break;
             }
@@ -240,7 +240,7 @@ bool TTransferEngine::Run::forEachChild(const std::vector<QByteArray> &names, co
 {
     bool ok = true;
     for (const QByteArray &child : names) {
-        const QByteArray sub = childPath(path, child);
+        const QByteArray sub = joinPath(path, child);
         NodeStat st, existing;
         if (!statAt(srcFd(), child.constData(), st)) {
             fail(sub, errno);

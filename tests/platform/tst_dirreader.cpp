@@ -243,6 +243,63 @@ private slots:
         QCOMPARE(t.bytes, qint64(0));
         QCOMPARE(t.unreadable, qint64(1));
     }
+
+    // Each row: a folder and a name joined, then the joined path split back.
+    void pathJoinAndSplit_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("joined");
+        QTest::addColumn<QByteArray>("parent");     // what splitPath gives back
+        QTest::addColumn<QByteArray>("lastName");
+        QTest::newRow("plain") << QByteArray("/a/b") << QByteArray("c") << QByteArray("/a/b/c")
+                               << QByteArray("/a/b") << QByteArray("c");
+        QTest::newRow("root gets no second slash") << QByteArray("/") << QByteArray("a") << QByteArray("/a")
+                                                   << QByteArray("/") << QByteArray("a");
+        QTest::newRow("folder with a final slash") << QByteArray("/a/") << QByteArray("b") << QByteArray("/a/b")
+                                                   << QByteArray("/a") << QByteArray("b");
+        QTest::newRow("empty folder: the name alone") << QByteArray() << QByteArray("c") << QByteArray("c")
+                                                      << QByteArray(".") << QByteArray("c");
+        QTest::newRow("relative") << QByteArray("a") << QByteArray("b") << QByteArray("a/b")
+                                  << QByteArray("a") << QByteArray("b");
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("/caf\xe9") << QByteArray("\xff")
+                                                  << QByteArray("/caf\xe9/\xff") << QByteArray("/caf\xe9")
+                                                  << QByteArray("\xff");
+    }
+
+    void pathJoinAndSplit()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, joined);
+        QFETCH(QByteArray, parent);
+        QFETCH(QByteArray, lastName);
+        QCOMPARE(joinPath(folder, name), joined);
+        const SplitPath split = splitPath(joined);
+        QCOMPARE(split.parent, parent);
+        QCOMPARE(split.name, lastName);
+    }
+
+    void splitDropsFinalSlashes_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("parent");
+        QTest::addColumn<QByteArray>("lastName");
+        QTest::newRow("final slashes") << QByteArray("/a/b//") << QByteArray("/a") << QByteArray("b");
+        QTest::newRow("root alone") << QByteArray("/") << QByteArray("/") << QByteArray();
+        QTest::newRow("root's child with a slash") << QByteArray("/a/") << QByteArray("/") << QByteArray("a");
+        QTest::newRow("empty") << QByteArray() << QByteArray(".") << QByteArray();
+    }
+
+    void splitDropsFinalSlashes()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, parent);
+        QFETCH(QByteArray, lastName);
+        const SplitPath split = splitPath(path);
+        QCOMPARE(split.parent, parent);
+        QCOMPARE(split.name, lastName);
+    }
 };
 
 RV_TEST_MAIN_CORE(tst_DirReader)

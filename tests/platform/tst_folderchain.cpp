@@ -22,12 +22,15 @@ private slots:
     void walksDeeperThanTheDescriptorLimit_data()
     {
         QTest::addColumn<int>("limit");
-        QTest::newRow("budget within the limit") << 256;
-        QTest::newRow("limit below the budget") << 48;
+        QTest::addColumn<bool>("withStatus");   // entered with the status, or left to the chain
+        QTest::newRow("budget within the limit") << 256 << true;
+        QTest::newRow("limit below the budget") << 48 << true;
+        QTest::newRow("status read by the chain") << 256 << false;
     }
     void walksDeeperThanTheDescriptorLimit()
     {
         QFETCH(int, limit);
+        QFETCH(bool, withStatus);
         QTemporaryDir dir;
         const QByteArray root = nativePath(dir.path());
         Fd top(openDir(root));
@@ -40,9 +43,18 @@ private slots:
         QVERIFY(chain.openRoot(kWorkingFolder, root));
         QCOMPARE(chain.depth(), 0);
         for (int level = 1; level <= 1500; ++level) {
-            QVERIFY2(chain.enter(levelName(level)), qPrintable(errorText(errno)));
+            if (withStatus) {
+                QVERIFY2(chain.enter(levelName(level)), qPrintable(errorText(errno)));
+            } else {
+                Fd sub(chain.openSubfolder(levelName(level).constData()));
+                QVERIFY2(sub.isValid(), qPrintable(errorText(errno)));
+                chain.enterOpened(levelName(level).constData(), std::move(sub));
+            }
             QVERIFY(chain.openCount() <= 64);
-            QVERIFY(chain.current().sameNode(stats[level]));
+            // Asked now and then only, so that most levels are closed before their status
+            // was ever read.
+            if (withStatus || level % 100 == 0)
+                QVERIFY(chain.current().sameNode(stats[level]));
         }
         QCOMPARE(chain.depth(), 1500);
         NodeStat file;
@@ -63,6 +75,40 @@ private slots:
         QVERIFY(chain.openRoot(top.get(), "d1"));
         QVERIFY(chain.current().sameNode(stats[1]));
         QCOMPARE(chain.openCount(), 1);
+    }
+
+    // A subfolder of a level whose descriptor the chain gave up: reached again by its names,
+    // only while that level is still the folder that was entered; the chain stays as it was.
+    void opensASubfolderOfAClosedLevel()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = nativePath(dir.path());
+        Fd top(openDir(root));
+        const QList<NodeStat> stats = makeChain(top.get(), 12);
+        QCOMPARE(stats.size(), 13);
+        FolderChain chain(4);
+        QVERIFY(chain.openRoot(kWorkingFolder, root));
+        for (int level = 1; level <= 12; ++level)
+            QVERIFY(chain.enter(levelName(level)));
+        const int open = chain.openCount();
+        for (int level = 0; level < 12; ++level) {
+            const Fd sub(chain.openSubfolderOf(level, levelName(level + 1).constData()));
+            NodeStat st;
+            QVERIFY2(sub.isValid() && statOf(sub.get(), st) && st.sameNode(stats[level + 1]),
+                     qPrintable(QString::number(level)));
+        }
+        QCOMPARE(chain.openCount(), open);
+        QCOMPARE(chain.depth(), 12);
+        QVERIFY(!chain.openSubfolderOf(13, "f").isValid());
+        QCOMPARE(errno, EINVAL);
+        // Level 3 moved away, another folder put under its name: not followed.
+        const QByteArray d2 = root + "/d1/d2";
+        QVERIFY(::rename((d2 + "/d3").constData(), (root + "/moved").constData()) == 0);
+        QVERIFY(::mkdir((d2 + "/d3").constData(), 0755) == 0);
+        QVERIFY(::mkdir((d2 + "/d3/d4").constData(), 0755) == 0);
+        QVERIFY(!chain.openSubfolderOf(3, "d4").isValid());
+        QCOMPARE(errno, ESTALE);
+        QVERIFY(chain.openSubfolderOf(2, "d3").isValid());   // the new d3 is a subfolder like any
     }
 
     void entersOnlyFolders_data()

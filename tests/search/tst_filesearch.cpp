@@ -1,3 +1,4 @@
+#include "DeepTree.h"
 #include "FileSearch.h"
 #include "TestEnv.h"
 #include "TreeFixture.h"
@@ -28,6 +29,9 @@ private slots:
     void linksAreEntriesOfTheirOwn();
     void namesAreBytes();
     void treeDeeperThanPathLimit();
+    void treeDeeperThanDescriptorLimit_data();
+    void treeDeeperThanDescriptorLimit();
+    void bindMountOfAnAncestorIsNotWalkedAgain();
     void homeTrashIsLeftOut();
     void notRecursive();
     void depthFirstWithinAWorker();
@@ -253,6 +257,69 @@ void tst_FileSearch::treeDeeperThanPathLimit()
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()});
 }
 
+void tst_FileSearch::treeDeeperThanDescriptorLimit_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("one worker") << 1 << 256;
+    // Idle workers are given subfolders of levels whose descriptor the walk gave up.
+    QTest::newRow("four workers") << 4 << 256;
+    // Four full chains would not fit: each worker keeps to a share of the limit.
+    QTest::newRow("four workers, low limit") << 4 << 64;
+}
+
+// 1,500 levels under a low limit on open descriptors, with a side folder every 25 levels to make
+// the walk climb back to closed levels and give work away from them: every file is found
+// once.
+void tst_FileSearch::treeDeeperThanDescriptorLimit()
+{
+    QFETCH(int, workers);
+    QFETCH(int, limit);
+    constexpr int levels = 1500;
+    QTemporaryDir dir;
+    {
+        rv::platform::Fd top(rv::platform::openDir(QFile::encodeName(dir.path())));
+        QCOMPARE(deeptree::makeChain(top.get(), levels).size(), levels + 1);
+        rv::platform::Fd at(::fcntl(top.get(), F_DUPFD_CLOEXEC, 0));
+        for (int level = 1; level <= levels && at.isValid(); ++level) {
+            at.reset(rv::platform::openDirAt(at.get(), deeptree::levelName(level).constData()));
+            if (level % 25 == 0) {
+                QVERIFY(::mkdirat(at.get(), "side", 0755) == 0);
+                deeptree::touchAt(at.get(), "side/f");
+            }
+        }
+        QVERIFY(at.isValid());
+    }
+    SearchSummary result;
+    {
+        deeptree::DescriptorLimit lowered{rlim_t(limit)};
+        QVERIFY(lowered.ok());
+        SearchOptions options = withFilter(QStringLiteral("f"));
+        options.AutoWildcard = false;
+        result = searchTree(dir.path(), options, workers);
+    }
+    const int expected = levels + 1 + levels / 25;
+    QCOMPARE(result.hits.size(), size_t(expected));
+    QCOMPARE(result.totalFileCount, qint64(expected));
+    QCOMPARE(relativePaths(result, dir.path()).size(), expected);
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), dir.path()});
+}
+
+// A folder met again below itself through a bind mount is not searched a second time (its
+// files would each come twice, under two paths), as find(1) leaves a file system loop alone.
+void tst_FileSearch::bindMountOfAnAncestorIsNotWalkedAgain()
+{
+    if (::geteuid() != 0)
+        QSKIP("bind mounts need root");
+    QTemporaryDir dir;
+    QVERIFY(rvtest::makeTree(dir.path(), {"x.tmp", "sub/loop/", "sub/y.tmp"}));
+    const QByteArray root = QFile::encodeName(dir.path());
+    const deeptree::Mount loop = deeptree::Mount::bind(root, root + "/sub/loop");
+    QVERIFY(loop.ok());
+    const SearchSummary result = searchTree(dir.path(), withFilter(QStringLiteral("*.tmp")), 1);
+    QCOMPARE(relativePaths(result, dir.path()), (QSet<QString>{"x.tmp", "sub/y.tmp"}));
+}
+
 void tst_FileSearch::homeTrashIsLeftOut()
 {
     const QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -422,7 +489,7 @@ void tst_FileSearch::agreesWithFind()
     }();
 
     QStringList args{dir.path(), QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("(")};
-    const QStringList pieces = SearchMasks(junk).pieces();
+    const QStringList pieces = rv::platform::NameMasks(junk).pieces();
     for (const QString &piece : pieces) {
         if (args.size() > 4)
             args << QStringLiteral("-o");

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace shredtest;
 
 namespace {
@@ -41,6 +45,7 @@ private slots:
     void fileIterator();
     void unreadableFolderYieldsNothing();
     void maskWithFolderPart();
+    void folderNamedInBytesIsEntered();
     void substituteParams_data();
     void substituteParams();
 };
@@ -131,6 +136,15 @@ void tst_RVIterators::fileIterator_data()
         << QStringList{"/.dot", "/B.txt", "/c", "/link", "/.hid/in", "/sub/d.txt"};
     QTest::newRow("mask") << true << false << false << "*.TXT"
                           << QStringList{"/B.txt", "/sub/d.txt"};
+    // The masks read as the search reads them.
+    QTest::newRow("empty mask: every name")
+        << false << false << false << "" << QStringList{"/.dot", "/B.txt", "/c", "/link"};
+    QTest::newRow("a list of masks") << false << false << false << "*.txt; c" << QStringList{"/B.txt", "/c"};
+    QTest::newRow("star dot: names without a dot")
+        << false << false << false << "*." << QStringList{"/c", "/link"};
+    QTest::newRow("question mark, case ignored") << true << false << false << "?.TXT"
+                                                 << QStringList{"/B.txt", "/sub/d.txt"};
+    QTest::newRow("brackets are plain characters") << false << false << false << "[bc]*" << QStringList{};
 }
 
 void tst_RVIterators::fileIterator()
@@ -196,6 +210,23 @@ void tst_RVIterators::maskWithFolderPart()
     it.setOmitStartDirPrefix(true);
     it.Reset();
     QCOMPARE(it.Next(), QString("a.log"));
+}
+
+// A folder whose name is not UTF-8 is listed by its bytes, not by the text shown for it.
+void tst_RVIterators::folderNamedInBytesIsEntered()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const int fd = ::open((folder + "/f.log").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0 && ::close(fd) == 0);
+    TRVFileIterator it;
+    it.setRecurseSubDirs(true);
+    it.setDirectory(dir.path());
+    it.setFileMask(QStringLiteral("*.log"));
+    const QString found = it.Next();
+    QVERIFY2(found.endsWith(QStringLiteral("/f.log")), qPrintable(found));
+    QCOMPARE(it.Next(), QString());
 }
 
 void tst_RVIterators::substituteParams_data()

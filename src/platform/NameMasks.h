@@ -1,5 +1,7 @@
 #pragma once
-// File-name masks as Windows users write them: "*.bak; *.tmp; readme".
+// File-name masks as Windows users write them: "*.bak; *.tmp; readme". One matcher for every
+// walk that picks names by mask (the search, the folder and file iterators): a list is
+// compiled once, then matched against any number of names.
 //
 // A filter is cut at every ";"; each piece is trimmed of surrounding blanks and control
 // characters (a line break between two masks is therefore dropped, but is no separator by
@@ -20,10 +22,12 @@
 #include <string>
 #include <vector>
 
-class SearchMasks
+namespace rv::platform {
+
+class NameMasks
 {
 public:
-    explicit SearchMasks(const QString &filter = QStringLiteral("*"), bool autoWildcard = true);
+    explicit NameMasks(const QString &filter = QStringLiteral("*"), bool autoWildcard = true);
 
     // True when the name matches at least one mask. No mask at all matches nothing.
     bool matches(const char *name, size_t length) const;
@@ -55,6 +59,4 @@ private:
     bool m_allAscii = true;
 };
 
-// One mask against one name, as above (no automatic wildcards): for tests and callers that
-// hold a single mask.
-bool matchFileMask(const QString &name, const QString &mask);
+} // namespace rv::platform

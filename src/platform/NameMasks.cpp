@@ -1,8 +1,10 @@
-#include "MaskMatch.h"
+#include "NameMasks.h"
 
 #include <QChar>
 
 #include <cstring>
+
+namespace rv::platform {
 
 namespace {
 
@@ -68,7 +70,7 @@ bool hasWildcard(QStringView text)
 
 } // namespace
 
-QStringList SearchMasks::splitFilter(const QString &filter)
+QStringList NameMasks::splitFilter(const QString &filter)
 {
     QStringList pieces;
     for (QStringView piece : QStringTokenizer(filter, QLatin1Char(';'))) {
@@ -79,7 +81,7 @@ QStringList SearchMasks::splitFilter(const QString &filter)
     return pieces;
 }
 
-SearchMasks::SearchMasks(const QString &filter, bool autoWildcard)
+NameMasks::NameMasks(const QString &filter, bool autoWildcard)
 {
     for (QString piece : splitFilter(filter)) {
         if (autoWildcard && !hasWildcard(piece))
@@ -122,7 +124,7 @@ SearchMasks::SearchMasks(const QString &filter, bool autoWildcard)
     }
 }
 
-QStringList SearchMasks::pieces() const
+QStringList NameMasks::pieces() const
 {
     QStringList out;
     for (const Mask &mask : m_masks)
@@ -130,7 +132,7 @@ QStringList SearchMasks::pieces() const
     return out;
 }
 
-bool SearchMasks::matchAscii(const Mask &mask, const char *name, size_t length)
+bool NameMasks::matchAscii(const Mask &mask, const char *name, size_t length)
 {
     const std::string &lit = mask.lower;
     switch (mask.kind) {
@@ -152,7 +154,7 @@ bool SearchMasks::matchAscii(const Mask &mask, const char *name, size_t length)
     return glob(name, length, lit.data(), lit.size());
 }
 
-bool SearchMasks::matchFolded(const Mask &mask, const std::u32string &name)
+bool NameMasks::matchFolded(const Mask &mask, const std::u32string &name)
 {
     if (mask.kind == Kind::All)
         return true;
@@ -161,7 +163,7 @@ bool SearchMasks::matchFolded(const Mask &mask, const std::u32string &name)
     return glob(name.data(), name.size(), mask.folded.data(), mask.folded.size());
 }
 
-bool SearchMasks::matches(const char *name, size_t length) const
+bool NameMasks::matches(const char *name, size_t length) const
 {
     if (m_masks.empty())
         return false;
@@ -193,7 +195,4 @@ bool SearchMasks::matches(const char *name, size_t length) const
     return false;
 }
 
-bool matchFileMask(const QString &name, const QString &mask)
-{
-    return SearchMasks(mask, false).matches(name);
-}
+} // namespace rv::platform

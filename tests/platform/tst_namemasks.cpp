@@ -1,7 +1,9 @@
-#include "MaskMatch.h"
+#include "NameMasks.h"
 #include "TestEnv.h"
 
-class tst_MaskMatch : public QObject
+using rv::platform::NameMasks;
+
+class tst_NameMasks : public QObject
 {
     Q_OBJECT
 private slots:
@@ -12,7 +14,7 @@ private slots:
     void bytesThatAreNotUtf8();
 };
 
-void tst_MaskMatch::filter_data()
+void tst_NameMasks::filter_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("name");
@@ -52,20 +54,26 @@ void tst_MaskMatch::filter_data()
     QTest::newRow("only empty pieces") << " ; ;\r\n" << "x.log" << false;
     QTest::newRow("empty filter") << "" << "x" << false;
     QTest::newRow("default junk text") << "*.bak; *.tmp; *.$$$; *.~*;  INDEX.DAT; *.^*;" << "a.^x" << true;
+    // Nothing but "*" and "?" is special: a pattern or expression syntax would read these.
+    QTest::newRow("brackets are plain characters") << "[ab].txt" << "a.txt" << false;
+    QTest::newRow("brackets match themselves") << "[ab].txt" << "x[ab].txt" << true;
+    QTest::newRow("plus is plain") << "a+b*" << "aab.txt" << false;
+    QTest::newRow("dot is plain") << "a.c*" << "abc.txt" << false;
+    QTest::newRow("backslash is plain") << "*\\*" << "a\\b" << true;
     QTest::newRow("junk text, unrelated") << "*.bak; *.tmp; *.$$$; *.~*;  INDEX.DAT; *.^*;" << "notes.txt" << false;
 }
 
-void tst_MaskMatch::filter()
+void tst_NameMasks::filter()
 {
     QFETCH(QString, filter);
     QFETCH(QString, name);
     QFETCH(bool, matches);
-    const SearchMasks masks(filter, true);
+    const NameMasks masks(filter, true);
     QCOMPARE(masks.matches(name), matches);
     QCOMPARE(masks.matches(name.toUtf8()), matches);
 }
 
-void tst_MaskMatch::pieces_data()
+void tst_NameMasks::pieces_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("autoWildcard");
@@ -76,21 +84,21 @@ void tst_MaskMatch::pieces_data()
     QTest::newRow("line break kept inside") << "*.txt\r\n*.doc" << true << QStringList{"*.txt\r\n*.doc"};
 }
 
-void tst_MaskMatch::pieces()
+void tst_NameMasks::pieces()
 {
     QFETCH(QString, filter);
     QFETCH(bool, autoWildcard);
     QFETCH(QStringList, pieces);
-    QCOMPARE(SearchMasks(filter, autoWildcard).pieces(), pieces);
+    QCOMPARE(NameMasks(filter, autoWildcard).pieces(), pieces);
 }
 
-void tst_MaskMatch::bytesThatAreNotUtf8()
+void tst_NameMasks::bytesThatAreNotUtf8()
 {
     const QByteArray latin1Name("caf\xe9.tmp");
-    QVERIFY(SearchMasks(QStringLiteral("*.tmp")).matches(latin1Name));
-    QVERIFY(SearchMasks(QStringLiteral("caf?.tmp"), false).matches(latin1Name));
-    QVERIFY(!SearchMasks(QStringLiteral("*.bak")).matches(latin1Name));
+    QVERIFY(NameMasks(QStringLiteral("*.tmp")).matches(latin1Name));
+    QVERIFY(NameMasks(QStringLiteral("caf?.tmp"), false).matches(latin1Name));
+    QVERIFY(!NameMasks(QStringLiteral("*.bak")).matches(latin1Name));
 }
 
-RV_TEST_MAIN_CORE(tst_MaskMatch)
-#include "tst_maskmatch.moc"
+RV_TEST_MAIN_CORE(tst_NameMasks)
+#include "tst_namemasks.moc"
