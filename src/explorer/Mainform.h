@@ -238,6 +238,7 @@ private:
     // The chart page (MainformViews.cpp): what it charts, and a double-click on a bar.
     void connectChartPage();
     void ChartOpenFolder(const QByteArray &nativePath);
+    QMetaObject::Connection m_chartOpenFailure;   // the watch for the last bar opened
     static quint64 itemSize(const SelectionItem &item, const std::atomic<bool> &cancel);
 
     // The actions by name, and the entries whose captions the language file may replace.

@@ -462,12 +462,18 @@ void TMainform::connectChartPage()
 void TMainform::ChartOpenFolder(const QByteArray &nativePath)
 {
     // Opening the folder in the tree makes it the shown folder; the list then fills again
-    // and, this page being shown, the chart with it.
-    const QByteArray before = m_shellLink->currentFolderNative();
-    m_shellLink->navigateNative(nativePath);
-    if (m_shellLink->currentFolderNative() == before) {
+    // and, this page being shown, the chart with it. Whether the bar's folder can still be
+    // opened is known only when the link's check comes back: a failure of this very place
+    // tells the user; the watch ends with it or with the next bar opened.
+    disconnect(m_chartOpenFailure);
+    const QString wanted = rv::platform::displayName(nativePath);
+    m_chartOpenFailure = connect(m_shellLink, &RVShellLink::navigationFailed, this, [this, wanted](const QString &path) {
+        if (path != wanted)
+            return;
+        disconnect(m_chartOpenFailure);
         QMessageBox::information(this, windowTitle(),
                                  appText(kSection, QStringLiteral("StrGrafDblClick1")) + QStringLiteral("\r\n")
                                      + appText(kSection, QStringLiteral("StrGrafDblClick2")));
-    }
+    });
+    m_shellLink->navigateNative(nativePath);
 }
