@@ -1,6 +1,6 @@
 #pragma once
 // Finding a window's controls by their objectName in GUI tests.
-#include <QWidget>
+#include <QObject>
 #include <QtGlobal>
 
 namespace rvtest {
@@ -8,7 +8,7 @@ namespace rvtest {
 // The child of 'window' named 'name'; stops the test run when there is none, as every later
 // step would fail on it.
 template <typename T>
-T *child(QWidget *window, const char *name)
+T *child(QObject *window, const char *name)
 {
     T *w = window->findChild<T *>(QLatin1String(name));
     if (!w)

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "FormSearch.h"
 #include "Formatting.h"
 #include "LanguageFile.h"
@@ -45,14 +46,7 @@ private:
 
 namespace {
 
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
+using rvtest::child;
 
 QString storedJunkFiles()
 {

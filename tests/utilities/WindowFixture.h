@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the window tests: the real French language file, message boxes caught instead of
 // shown, and child lookup by component name.
+#include "Controls.h"
 #include "Formatting.h"
 #include "LanguageFile.h"
 #include "UtilityWindow.h"
@@ -9,14 +10,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
-template <typename T>
-T *child(QObject *window, const char *name)
-{
-    T *w = window->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
+using rvtest::child;
 
 // Loads lang/French.ini as the program's language file and records every message a window
 // gives instead of showing it; questions get 'answer'.
