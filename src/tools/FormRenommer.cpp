@@ -53,7 +53,6 @@ TFormRenommer::TFormRenommer(QWidget *parent, SelectionList items, QString curre
 {
     setObjectName(QStringLiteral("FormRenommer"));
     setWindowTitle(QStringLiteral("Renommer"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     buildLayout();
     m_previewTimer = new QTimer(this);
     m_previewTimer->setSingleShot(true);
