@@ -1,4 +1,5 @@
 #include "FormDateHeure.h"
+#include "ItemMessages.h"
 
 #include "DateCalculations.h"
 #include "FileDates.h"
@@ -159,6 +160,6 @@ void TFormDateHeure::BitBtnOkClick()
     }
     QApplication::restoreOverrideCursor();
     if (!messages.isEmpty())
-        utilwin::prompts().tell(this, QMessageBox::Warning, messages.join(QLatin1Char('\n')));
+        utilwin::prompts().tell(this, QMessageBox::Warning, itemLinesMessage(messages));
     accept();
 }

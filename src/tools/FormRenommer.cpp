@@ -1,4 +1,5 @@
 #include "FormRenommer.h"
+#include "ItemMessages.h"
 
 #include "UtilityWindow.h"
 
@@ -245,7 +246,7 @@ void TFormRenommer::runFinished()
                                                "Aucun élément n'a été renommé.").arg(report.archiveError));
     } else if (!report.failures.isEmpty()) {
         utilwin::prompts().tell(this, QMessageBox::Warning,
-                                QStringLiteral("Ces éléments gardent leur nom\u00a0:\n") + report.failures.join(QLatin1Char('\n')));
+                                QStringLiteral("Ces éléments gardent leur nom\u00a0:\n") + itemLinesMessage(report.failures));
     }
     accept();
 }

@@ -54,6 +54,7 @@ private slots:
     void escapeThenLaunchArchivesButRenamesNothing();
 
     void datesAppliedAfterTheQuestion();
+    void manyRefusalsMakeOneShortMessage();
     void answeringNoChangesNothing();
     void nowFillsThePickersOnly();
 
@@ -183,6 +184,21 @@ void tst_ToolForms::datesAppliedAfterTheQuestion()
                                             + m_fixture->text("FormDateHeure", "StrIntrouvable"));
     QCOMPARE(mtimeOf(m_dir->filePath("file.txt")), when.addSecs(-1));
     QCOMPARE(mtimeOf(m_dir->filePath("folder")), when);
+}
+
+void tst_ToolForms::manyRefusalsMakeOneShortMessage()
+{
+    QStringList names;
+    for (int i = 0; i < 20; ++i)
+        names.append(QStringLiteral("gone%1").arg(i, 2, 10, QLatin1Char('0')));
+    TFormDateHeure form(nullptr, selectionOf(m_dir->path(), names));
+    form.show();
+    QTest::mouseClick(child<QPushButton>(&form, "BitBtnOk"), Qt::LeftButton);
+    QCOMPARE(m_fixture->messages.size(), 2);
+    const QStringList lines = m_fixture->messages.at(1).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 16);
+    QVERIFY(lines.at(14).contains(QStringLiteral("gone14")));
+    QCOMPARE(lines.at(15), QStringLiteral("… et 5 autres éléments"));
 }
 
 void tst_ToolForms::answeringNoChangesNothing()
