@@ -160,14 +160,15 @@ private:
     void ActionDiskPurgeExecute();
     void ActionChercheExecute();
     void ActionExportExecute();
+    // The editing tools (MainformTools.cpp).
+    void ActionRenommerExecute();
+    void ActionDateHeureExecute();
 
     // Commands without a window of their own in this program: present in the menus, disabled,
     // connected here so that their place and shortcuts are fixed.
-    void ActionDateHeureExecute() {}
     void ActionAProposExecute() {}
     void ActionPurgeExecute();
     void ActionPreferencesExecute() {}
-    void ActionRenommerExecute() {}
     void ActionShutdownExecute();
     void ActionAddFolderFavoriExecute() {}
     void ActionAddFileFavoriExecute() {}

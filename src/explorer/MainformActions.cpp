@@ -43,9 +43,7 @@ struct ActionDef
 const QSet<QString> &actionsNotYetAvailable()
 {
     static const QSet<QString> names{
-        QStringLiteral("ActionDateHeure"), QStringLiteral("ActionAPropos"),
-        QStringLiteral("ActionPreferences"),
-        QStringLiteral("ActionRenommer"),
+        QStringLiteral("ActionAPropos"), QStringLiteral("ActionPreferences"),
         QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"),
         QStringLiteral("ActionBoutonVignettes")};
     return names;

@@ -190,6 +190,37 @@ bool setTimesAt(int dir, const QByteArray &name, qint64 secondsSinceEpoch)
     return ::utimensat(dir, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool setModificationTimeAt(int dir, const char *name, FileTime when)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(when.seconds), when.nanoseconds}};
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    // Links, pipes and device nodes are never opened: opening a device may act on it.
+    if (!S_ISREG(st.st_mode))
+        return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW) == 0;
+    // The administrator may open anything for writing: the missing write bits are what makes
+    // a file read-only here.
+    if ((st.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    const Fd fd = openChecked(dir, name, O_WRONLY);
+    return fd.isValid() && ::futimens(fd.get(), times) == 0;
+}
+
+bool setFolderTimesAt(int dir, const char *name, FileTime when)
+{
+    const timespec moment{time_t(when.seconds), when.nanoseconds};
+    const timespec times[2] = {moment, moment};
+    const Fd fd(openDirAt(dir, name));
+    return fd.isValid() && ::futimens(fd.get(), times) == 0;
+}
+
 FsFacts filesystemFacts(int fd)
 {
     FsFacts facts;

@@ -73,6 +73,23 @@ bool setTimes(const Fd &fd, qint64 secondsSinceEpoch);
 // Sets the times of a link itself.
 bool setTimesAt(int dir, const QByteArray &name, qint64 secondsSinceEpoch);
 
+// A moment as the system keeps file times: seconds since the epoch (UTC) and nanoseconds.
+struct FileTime
+{
+    qint64 seconds = 0;
+    long nanoseconds = 0;
+};
+// Sets the modification time of the entry 'name' of 'dir', leaving its access time as it is.
+// A regular file is opened for writing first (never truncated), so that a file closed to
+// writing keeps its time: one without any write bit (read-only, also for the administrator,
+// EACCES), on a read-only volume (EROFS) or being run (ETXTBSY). A link gets its own time,
+// never its target's; pipes and devices are dated without being opened. A folder fails with
+// EISDIR: folders take setFolderTimesAt.
+bool setModificationTimeAt(int dir, const char *name, FileTime when);
+// Sets the access and modification times of the folder 'name' of 'dir' (a link is not
+// followed: ENOTDIR). Its content is left alone.
+bool setFolderTimesAt(int dir, const char *name, FileTime when);
+
 
 struct FsFacts
 {

@@ -16,6 +16,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QComboBox>
@@ -186,6 +189,7 @@ private slots:
     void copyAndPasteThroughTheWindow();
     void fileCreatedFromOutsideAppears();
     void shredThroughTheWindow();
+    void renameThroughTheWindow();
     void searchWindowShowsItsResultInTheWindow();
     void chartPageChartsTheShownFolder();
     void closeDuringShredStopsItFirst();
@@ -573,6 +577,35 @@ void tst_Mainform::shredThroughTheWindow()
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("keep.txt"))));
     QVERIFY(!TMainform::ListBusy);
     QTRY_COMPARE(list->model()->rowCount(), 1);
+}
+
+void tst_Mainform::renameThroughTheWindow()
+{
+    QTemporaryDir dir;
+    TMainform window;
+    start(window);
+    QVERIFY(fillList(window, dir.path(), {"b.PNG", "a.jpg", "c.txt"}));
+    auto *list = window.findChild<QTableView *>(QStringLiteral("ShellList"));
+    QVERIFY(!window.action(QStringLiteral("ActionRenommer"))->isEnabled());
+    list->selectRow(rowOf(window, QStringLiteral("a.jpg")));
+    QTRY_VERIFY(window.action(QStringLiteral("ActionDateHeure"))->isEnabled());
+    QVERIFY(!window.action(QStringLiteral("ActionRenommer"))->isEnabled());
+    list->selectionModel()->select(list->model()->index(rowOf(window, QStringLiteral("b.PNG")), 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTRY_VERIFY(window.action(QStringLiteral("ActionRenommer"))->isEnabled());
+
+    // The window is modal: fill it in once it shows.
+    QTimer::singleShot(0, &window, [] {
+        QWidget *form = QApplication::activeModalWidget();
+        QVERIFY(form && form->objectName() == QStringLiteral("FormRenommer"));
+        form->findChild<QLineEdit *>(QStringLiteral("EdtDestination"))->setText(QStringLiteral("Vacances$.*"));
+        form->findChild<QLineEdit *>(QStringLiteral("EdtCompteur"))->setText(QStringLiteral("01"));
+        form->findChild<QPushButton *>(QStringLiteral("ButtonDoRename"))->click();
+    });
+    window.action(QStringLiteral("ActionRenommer"))->trigger();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{"Vacances01.jpg", "Vacances02.png", "c.txt"}));
+    QTRY_VERIFY(rowOf(window, QStringLiteral("Vacances02.png")) >= 0);
 }
 
 void tst_Mainform::searchWindowShowsItsResultInTheWindow()
