@@ -309,6 +309,7 @@ void TMainform::RVShellLinkChange(const QString &folder)
         if (!trimmed.isEmpty() && QFileInfo(trimmed).isDir()) {
             CurrentFolder = trimmed;
             setMenuStatusText(QString());
+            indicatorsFolderChanged(CurrentFolder);
         }
         UpdateActionStates(true);
     }
