@@ -42,7 +42,7 @@ quint64 meminfoKilobytes(const QByteArray &text, const QByteArray &name)
 // the caller instead of letting the library end the process.
 thread_local std::jmp_buf *t_pciEscape = nullptr;
 
-[[noreturn]] void pciFatal(char *, ...)
+__attribute__((noreturn)) void pciFatal(char *, ...)
 {
     std::longjmp(*t_pciEscape, 1);
 }
