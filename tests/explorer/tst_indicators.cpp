@@ -83,6 +83,7 @@ private slots:
     void usedShare();
     void summaryOfASmallVolume();
     void gauges();
+    void driveRootShowsItsSummary();
     void removedVolumeSendsTheTreeToTheRoot();
 
 private:
@@ -170,6 +171,32 @@ void tst_Indicators::gauges()
     ram->setValue(0);
     toggle->trigger();
     QVERIFY(cpu->isVisible() && ram->value() > 0);
+}
+
+void tst_Indicators::driveRootShowsItsSummary()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a volume needs root");
+    // A small disk image on a loop device: a drive as the tree lists them.
+    const QString image = QDir::tempPath() + QStringLiteral("/disk.img");
+    const QString at = QDir::tempPath() + QStringLiteral("/disk");
+    QVERIFY(run(QStringLiteral("truncate"), {"-s", "8M", image}));
+    if (!run(QStringLiteral("mkfs.ext2"), {"-q", "-F", image}))
+        QSKIP("mkfs.ext2 is not available");
+    QDir().mkpath(at);
+    QVERIFY(run(QStringLiteral("mount"), {"-o", "loop", image, at}));
+    const auto unmount = qScopeGuard([&] { run(QStringLiteral("umount"), {at}); });
+    TMainform window;
+    start(window);
+    showFolder(window, at);
+    QTRY_VERIFY2(window.menuStatusText().startsWith(QStringLiteral("Partition ") + at + QStringLiteral("  Capacité")),
+                 qPrintable(window.menuStatusText()));
+    QVERIFY2(window.menuStatusText().contains(QStringLiteral("Système de fichiers\u00A0: ext2  -  ")),
+             qPrintable(window.menuStatusText()));
+    // A folder inside the drive is not its root: the menu bar is emptied, no summary comes.
+    QDir().mkpath(at + QStringLiteral("/sub"));
+    showFolder(window, at + QStringLiteral("/sub"));
+    QVERIFY(window.menuStatusText().isEmpty());
 }
 
 void tst_Indicators::removedVolumeSendsTheTreeToTheRoot()
