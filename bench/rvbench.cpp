@@ -26,6 +26,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("purge"), benchPurge},
         {QStringLiteral("digest"), benchDigest},
         {QStringLiteral("password"), benchPassword},
+        {QStringLiteral("update-check"), benchUpdateCheck},
+        {QStringLiteral("smbios"), benchSmbios},
     };
     QStringList args = app.arguments().mid(1);
     const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());

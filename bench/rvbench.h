@@ -13,3 +13,5 @@ int benchExport(const QStringList &args);
 int benchPurge(const QStringList &args);
 int benchDigest(const QStringList &args);
 int benchPassword(const QStringList &args);
+int benchUpdateCheck(const QStringList &args);
+int benchSmbios(const QStringList &args);

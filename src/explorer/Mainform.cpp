@@ -119,6 +119,7 @@ void TMainform::FormCreate()
 
     applyStartPreferences();
     m_imageForm = new TImageForm(this);
+    createIndicators();
 }
 
 void TMainform::OpenLanguageFile()
@@ -265,8 +266,7 @@ void TMainform::firstDeferredStep()
     if (FPrepared)
         return;
     FPrepared = true;
-    CPUGauge->setOrientation(Qt::Horizontal);
-    RAMBar->setOrientation(Qt::Horizontal);
+    applyGaugeLook();
     setActionEnabled(QStringLiteral("ActionShredder"), false);
     setActionEnabled(QStringLiteral("ActionDateHeure"), false);
 }
@@ -293,6 +293,7 @@ void TMainform::secondDeferredStep()
     if (selectedCount() > 0)
         CalculSelection();
     UpdateActionStates(true);
+    CheckMAJ();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -365,6 +366,8 @@ void TMainform::FormDestroy()
     // handler dies with the window.
     m_cancelTasks->store(true);
     m_selectionWatcher.disconnect(this);
+    m_updateWatcher.disconnect(this);
+    m_partitionWatcher.disconnect(this);
     delete m_imageForm;
     setAppLanguageFile(nullptr);
     m_languageFile.reset();

@@ -8,6 +8,7 @@
 // MainformMenus.cpp (main menu, toolbar, view toggles, splitter zoom, path button),
 // MainformStatus.cpp (status panes, selection task, selection commands) and MainformViews.cpp,
 // the only file that talks to the shell views.
+#include "MachineInfo.h"
 #include "Selection.h"
 
 #include <QFutureWatcher>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class LanguageFile;
+namespace rv::platform { class MountTableWatcher; }
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -166,13 +168,13 @@ private:
 
     // Commands without a window of their own in this program: present in the menus, disabled,
     // connected here so that their place and shortcuts are fixed.
-    void ActionAProposExecute() {}
     void ActionPurgeExecute();
     void ActionPreferencesExecute() {}
     void ActionShutdownExecute();
     void ActionAddFolderFavoriExecute() {}
     void ActionAddFileFavoriExecute() {}
     void ActionDateExecute();
+    void ActionAProposExecute();
     void ActionEmpreinteFichierExecute();
     void ActionMotDePasseExecute();
     void ActionCalculsTemporelsExecute();
@@ -205,6 +207,19 @@ private:
     void selectionTaskEnded();
     void showFolderSizePrompt(qint64 itemCount);
     bool readSelectInversePreference();
+
+    // Update check and live indicators (MainformIndicators.cpp).
+    void CheckMAJ();
+    void CheckMAJEnded();
+    void createIndicators();
+    void applyGaugeLook();
+    void CpuMonitorSample();
+    void showMemoryLoad();
+    // Called with each new CurrentFolder: remembers its volume, summarises a drive root.
+    void indicatorsFolderChanged(const QString &folder);
+    void ShowPartInfo(const QString &root);
+    void ShowPartInfoEnded();
+    void RVDeviceMonitorDeviceDisconect();
 
     // The shell views (MainformViews.cpp): everything that reads or drives them.
     void createViews();
@@ -294,6 +309,13 @@ private:
     QMenu *ShellTreePopupMenu = nullptr;
     QTimer *ThreadedTimerInverseSelect = nullptr;
 
+    // Indicators: the processor sampler, the last sample, the mount-table watch and the
+    // volume of the shown folder ("" before the first folder).
+    QTimer *CpuMonitor = nullptr;
+    rv::platform::CpuTimes m_cpuLast;
+    rv::platform::MountTableWatcher *RVDeviceMonitor = nullptr;
+    QString m_shownVolume;
+
     // The shell views; the members carry the components' names, hence the "::" on the types.
     ::ShellTree *ShellTree = nullptr;
     ::ShellList *ShellList = nullptr;
@@ -311,5 +333,7 @@ private:
 
     // The selection task: its watcher, and the flag that ends its walk when the window goes.
     QFutureWatcher<std::optional<QString>> m_selectionWatcher;
+    QFutureWatcher<void> m_updateWatcher;
+    QFutureWatcher<QString> m_partitionWatcher;
     std::shared_ptr<std::atomic<bool>> m_cancelTasks = std::make_shared<std::atomic<bool>>(false);
 };

@@ -6,6 +6,7 @@
 #include "Launcher.h"
 #include "Mainform.h"
 #include "NetworkMount.h"
+#include "UpdateCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,7 @@
 namespace {
 
 // The publisher's web site: the download page and the change history live under it.
-const QString kPublisherSite = QStringLiteral("https://www.veltrane.fr");
+const QString kPublisherSite = publisherSite();
 
 struct ActionDef
 {
@@ -43,7 +44,7 @@ struct ActionDef
 const QSet<QString> &actionsNotYetAvailable()
 {
     static const QSet<QString> names{
-        QStringLiteral("ActionAPropos"), QStringLiteral("ActionPreferences"),
+        QStringLiteral("ActionPreferences"),
         QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"),
         QStringLiteral("ActionBoutonVignettes")};
     return names;

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
+#include <QProgressBar>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QToolBar>
@@ -212,7 +213,11 @@ void TMainform::applyToolbarLook()
 
 void TMainform::MenuItemGaugeMemoireClick()
 {
-    PanelBars->setVisible(MenuItemGaugeMemoire1->isChecked());
+    const bool on = MenuItemGaugeMemoire1->isChecked();
+    PanelBars->setVisible(on);
+    CPUGauge->setVisible(on);
+    if (on)
+        showMemoryLoad();
 }
 
 void TMainform::MenuItemObjetsToolbarClick()

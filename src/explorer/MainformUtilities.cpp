@@ -1,5 +1,6 @@
 // The small tool windows of the Tools menu: fingerprint, password generator, date information,
-// time calculations, calculator and shutdown timer.
+// time calculations, calculator, shutdown timer and the about window.
+#include "FormApropos.h"
 #include "FormCalculsTemporels.h"
 #include "FormDate.h"
 #include "FormHash.h"
@@ -53,4 +54,10 @@ void TMainform::ActionCalculatriceExecute()
 void TMainform::ActionShutdownExecute()
 {
     (new TFormShutdown(this, rv::platform::systemPowerControl()))->show();
+}
+
+void TMainform::ActionAProposExecute()
+{
+    TFormApropos form(this);
+    form.exec();
 }

@@ -303,6 +303,7 @@ void TMainform::RVShellLinkChange(const QString &folder)
         if (!trimmed.isEmpty()) {
             CurrentFolder = trimmed;
             setMenuStatusText(QString());
+            indicatorsFolderChanged(CurrentFolder);
         }
         UpdateActionStates(true);
     }

@@ -39,6 +39,9 @@ inline void isolateUserFolders()
     ::chmod(tmp.constData(), 01777);
     qputenv("TMPDIR", tmp);
     qunsetenv("XDG_CONFIG_DIRS");
+    // The update check of a main window under test asks a local port where nothing listens,
+    // never the publisher's site.
+    qputenv("RAVENDOLE_UPDATE_URL", "http://127.0.0.1:1/version");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
