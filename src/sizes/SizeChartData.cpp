@@ -54,10 +54,10 @@ QString formatChartValue(double value, const QString &pattern, QChar thousands, 
     qsizetype end = start;
     while (end < pattern.size() && isNumberChar(pattern[end]))
         ++end;
-    const QString spec = pattern.mid(start, end - start);
-    const qsizetype point = spec.indexOf(QLatin1Char('.'));
-    const QString whole = point < 0 ? spec : spec.left(point);
-    const int decimals = point < 0 ? 0 : int(spec.mid(point + 1).count(QLatin1Char('0')) + spec.mid(point + 1).count(QLatin1Char('#')));
+    const QString numberFormat = pattern.mid(start, end - start);
+    const qsizetype point = numberFormat.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? numberFormat : numberFormat.left(point);
+    const int decimals = point < 0 ? 0 : int(numberFormat.mid(point + 1).count(QLatin1Char('0')) + numberFormat.mid(point + 1).count(QLatin1Char('#')));
     const int leastDigits = int(whole.count(QLatin1Char('0')));
 
     const QString fixed = QString::number(std::fabs(value), 'f', decimals);

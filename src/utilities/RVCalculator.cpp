@@ -17,7 +17,7 @@ namespace {
 
 const QString kSection = QStringLiteral("FormCalculsTemporels");
 
-struct ButtonSpec
+struct KeyButton
 {
     const char *text;
     Key key;
@@ -42,7 +42,7 @@ RVCalculator::RVCalculator(QWidget *parent)
     LabelMemoire = named(new QLabel, "LabelMemoire");
     LabelMemoire->setFixedWidth(20);
 
-    static const ButtonSpec buttons[] = {
+    static const KeyButton buttons[] = {
         {"MC", Key::MemoryClear, 0, 0}, {"MR", Key::MemoryRecall, 0, 1}, {"MS", Key::MemoryStore, 0, 2},
         {"M+", Key::MemoryAdd, 0, 3}, {"M−", Key::MemorySubtract, 0, 4},
         {"←", Key::Backspace, 1, 0}, {"CE", Key::ClearEntry, 1, 1}, {"C", Key::Clear, 1, 2},
@@ -53,15 +53,15 @@ RVCalculator::RVCalculator(QWidget *parent)
         {"0", Key::Digit0, 5, 0}, {",", Key::Point, 5, 2}, {"+", Key::Add, 5, 3},
     };
     auto *grid = new QGridLayout;
-    for (const ButtonSpec &spec : buttons) {
-        QString text = QString::fromUtf8(spec.text);
-        if (spec.key == Key::Point)
+    for (const KeyButton &entry : buttons) {
+        QString text = QString::fromUtf8(entry.text);
+        if (entry.key == Key::Point)
             text = QString(AppFormatSettings().decimalSeparator);
         auto *button = new QPushButton(text);
         button->setFocusPolicy(Qt::NoFocus);
         button->setMinimumSize(48, 36);
-        connect(button, &QPushButton::clicked, this, [this, key = spec.key] { press(key); });
-        grid->addWidget(button, spec.row, spec.column, 1, spec.key == Key::Digit0 ? 2 : 1);
+        connect(button, &QPushButton::clicked, this, [this, key = entry.key] { press(key); });
+        grid->addWidget(button, entry.row, entry.column, 1, entry.key == Key::Digit0 ? 2 : 1);
     }
     auto *equals = new QPushButton(QStringLiteral("="));
     equals->setFocusPolicy(Qt::NoFocus);
