@@ -1,5 +1,7 @@
 #include "FormLangue.h"
 
+#include "Formatting.h"
+
 #include "SettingsKey.h"
 #include "System.h"
 
@@ -80,6 +82,12 @@ QString languageFilePath(int languageNumber)
     case 1: return rv::platform::executableFolder() + QLatin1String("English.ini");
     default: return {};
     }
+}
+
+void applyLanguageLocale(int languageNumber)
+{
+    setAppLocale(languageNumber == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                     : QLocale(QLocale::French, QLocale::France));
 }
 
 void installToolkitTranslations(int languageNumber)

@@ -23,6 +23,9 @@ int chooseLanguageNumber(QWidget *parent);
 
 // Qt's own texts (the Yes and No of message boxes, the dialogs' buttons) in the language:
 // French for 0, English otherwise. Once per run.
+// The locale of the program's language (French for any number but English's), for dates and
+// type names.
+void applyLanguageLocale(int languageNumber);
 void installToolkitTranslations(int languageNumber);
 
 // "French.ini" for 0, "English.ini" for 1, beside the executable; empty for any other number.

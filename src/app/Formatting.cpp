@@ -1,5 +1,6 @@
 #include "Formatting.h"
 
+#include "FileStatus.h"
 #include "LanguageFile.h"
 #include "System.h"
 #include "UserDirs.h"
@@ -11,10 +12,30 @@
 #include <atomic>
 #include <cstdio>
 
+namespace {
+FormatSettings &formatSettings()
+{
+    static FormatSettings settings{QLocale::system()};
+    return settings;
+}
+} // namespace
+
 const FormatSettings &AppFormatSettings()
 {
-    static const FormatSettings settings{QLocale::system()};
-    return settings;
+    return formatSettings();
+}
+
+bool takesSingular(qint64 count)
+{
+    if (AppFormatSettings().locale.language() == QLocale::French)
+        return count > -2 && count < 2;
+    return count == 1 || count == -1;
+}
+
+void setAppLocale(const QLocale &locale)
+{
+    formatSettings().locale = locale;
+    QLocale::setDefault(locale);
 }
 
 namespace {
@@ -22,8 +43,22 @@ std::atomic<const LanguageFile *> s_language{nullptr};
 const QString kMainSection = QStringLiteral("FenetrePrincipale");
 } // namespace
 
+namespace {
+
+QString languagePlatformWord(const char *key)
+{
+    return appText(QStringLiteral("ErreursSysteme"), QLatin1String(key));
+}
+
+} // namespace
+
 const LanguageFile *appLanguageFile() { return s_language.load(); }
-void setAppLanguageFile(const LanguageFile *file) { s_language.store(file); }
+
+void setAppLanguageFile(const LanguageFile *file)
+{
+    s_language.store(file);
+    rv::platform::setWordSource(file ? &languagePlatformWord : nullptr);
+}
 
 QString appText(const QString &section, const QString &key)
 {

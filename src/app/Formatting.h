@@ -7,7 +7,7 @@
 
 class LanguageFile;
 
-// The program-wide number and date format: the user's locale, with "," as the decimal and
+// The program-wide number and date format: the program's language's locale, with "," as the decimal and
 // "." as the thousands separator whatever the locale says.
 struct FormatSettings
 {
@@ -16,6 +16,12 @@ struct FormatSettings
     QChar thousandSeparator = QLatin1Char('.');
 };
 const FormatSettings &AppFormatSettings();
+// Dates, month names and file type names follow the program's language, not the system's:
+// set with the language at start, before any other window opens (also QLocale's default).
+void setAppLocale(const QLocale &locale);
+// Whether a count takes the singular in the program's language: 0 and 1 in French, 1 in
+// English ("0 élément", "0 items").
+bool takesSingular(qint64 count);
 
 // The LanguageFile of the run, or null when there is none. Set once by the main window
 // before any other window opens; only read afterwards.

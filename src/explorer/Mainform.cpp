@@ -126,6 +126,7 @@ void TMainform::OpenLanguageFile()
 {
     m_languageNumber = chooseLanguageNumber(this);
     installToolkitTranslations(m_languageNumber);
+    applyLanguageLocale(m_languageNumber);
     const QString path = languageFilePath(m_languageNumber);
     if (!path.isEmpty()) {
         auto file = std::make_unique<LanguageFile>();

@@ -92,8 +92,8 @@ void TMainform::createContainers()
     rvSplitter = named(new ZoomSplitter([this](int y) { rvSplitterDblClick(y); }, PanelMain), "rvSplitter");
     rvSplitter->setHandleWidth(5);
     rvSplitter->setChildrenCollapsible(true);
-    rvSplitter->setToolTip(QStringLiteral("Double-click en haut: zoom fichiers, en bas: zoom dossiers, "
-                                          "au milieu: retour origine."));
+    rvSplitter->setToolTip(QStringLiteral("Double-clic en haut\u00a0: zoom fichiers, en bas\u00a0: zoom dossiers, "
+                                          "au milieu\u00a0: retour origine."));
     rvSplitter->addWidget(createLeftPanel(rvSplitter));
     rvSplitter->addWidget(createRightPanel(rvSplitter));
     // Extra width goes to the list; the tree keeps the width the user gave it.

@@ -95,10 +95,10 @@ void TMainform::createMainMenu()
     favourites->addSeparator();
 
     QMenu *view = addTopMenu("Affichage1", QStringLiteral("&Affichage"));
-    MenuItemGaugeMemoire1 = addCheckItem(view, "MenuItemGaugeMemoire1", QStringLiteral("Gauge de la mémoire"));
-    MenuFichiersToolbar = addCheckItem(view, "MenuFichiersToolbar", QStringLiteral("Barre d'outils des Fichiers"));
-    MenuGraphiquesToolbar = addCheckItem(view, "MenuGraphiquesToolbar", QStringLiteral("Barre d'outils des Graphiques"));
-    MenuBarre2Titre = addCheckItem(view, "MenuBarre2Titre", QStringLiteral("Barre de Titre"));
+    MenuItemGaugeMemoire1 = addCheckItem(view, "MenuItemGaugeMemoire1", QStringLiteral("Jauge de la mémoire"));
+    MenuFichiersToolbar = addCheckItem(view, "MenuFichiersToolbar", QStringLiteral("Barre d'outils des fichiers"));
+    MenuGraphiquesToolbar = addCheckItem(view, "MenuGraphiquesToolbar", QStringLiteral("Barre d'outils des graphiques"));
+    MenuBarre2Titre = addCheckItem(view, "MenuBarre2Titre", QStringLiteral("Barre de titre"));
     connect(MenuItemGaugeMemoire1, &QAction::triggered, this, &TMainform::MenuItemGaugeMemoireClick);
     connect(MenuFichiersToolbar, &QAction::triggered, this, &TMainform::MenuItemObjetsToolbarClick);
     connect(MenuGraphiquesToolbar, &QAction::triggered, this, &TMainform::MenuItemGraphiquesToolbarClick);
@@ -122,9 +122,9 @@ void TMainform::createMainMenu()
     addMenuItem(tools, "Nettoyerlesystme1", "ActionPurge", QStringLiteral("Purger..."));
     addMenuItem(tools, "DateHeure1", "ActionDateHeure");
     addMenuItem(tools, "Datedujour1", "ActionDate");
-    addMenuItem(tools, "Blocnotes1", "ActionNotepad", QStringLiteral("Bloc-note..."));
+    addMenuItem(tools, "Blocnotes1", "ActionNotepad", QStringLiteral("Bloc-notes..."));
     addMenuItem(tools, "mEmpreinteFichier", "ActionEmpreinteFichier");
-    addMenuItem(tools, "ActionCalculsTemporels1", "ActionCalculsTemporels", QStringLiteral("Calculs Temporels"));
+    addMenuItem(tools, "ActionCalculsTemporels1", "ActionCalculsTemporels", QStringLiteral("Calculs temporels"));
     addMenuItem(tools, "uGenPAssWord", "ActionMotDePasse");
     QAction *collapse = addMenuItem(tools, "mnuReplierArborescence", nullptr, QStringLiteral("Replier l'arborescence"));
     collapse->setToolTip(QStringLiteral("Fermer tous les dossiers"));
@@ -140,7 +140,7 @@ void TMainform::createMainMenu()
     help->setShortcut(QKeySequence(Qt::Key_F1));
     help->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
     connect(help, &QAction::triggered, this, &TMainform::AideClick);
-    QAction *download = about->addAction(QStringLiteral("Aller sur la page téléchargement...  (Lien www)"));
+    QAction *download = about->addAction(QStringLiteral("Aller sur la page de téléchargement...  (Lien www)"));
     download->setObjectName(QStringLiteral("Rechercherdesmisesjour1"));
     connect(download, &QAction::triggered, this, &TMainform::Rechercherdesmisesjour2Click);
     QAction *history = about->addAction(QStringLiteral("Voir l'&historique... (Lien www)"));

@@ -1,5 +1,7 @@
 #include "FileStatus.h"
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstring>
 #include <cstdio>   // renameat2
@@ -196,8 +198,69 @@ bool makeFolderPath(const QByteArray &path)
     return true;
 }
 
+namespace {
+
+std::atomic<WordSource> s_words{nullptr};
+
+QString installedWord(const char *key)
+{
+    const WordSource source = s_words.load();
+    return source ? source(key) : QString();
+}
+
+// The error numbers met with files, by the names the word source knows them under.
+struct ErrorName
+{
+    int number;
+    const char *name;
+};
+constexpr ErrorName kErrorNames[] = {
+    {EPERM, "EPERM"},
+    {ENOENT, "ENOENT"},
+    {EIO, "EIO"},
+    {EACCES, "EACCES"},
+    {EBUSY, "EBUSY"},
+    {EEXIST, "EEXIST"},
+    {EXDEV, "EXDEV"},
+    {ENOTDIR, "ENOTDIR"},
+    {EISDIR, "EISDIR"},
+    {EINVAL, "EINVAL"},
+    {EMFILE, "EMFILE"},
+    {ETXTBSY, "ETXTBSY"},
+    {EFBIG, "EFBIG"},
+    {ENOSPC, "ENOSPC"},
+    {EROFS, "EROFS"},
+    {ENAMETOOLONG, "ENAMETOOLONG"},
+    {ENOTEMPTY, "ENOTEMPTY"},
+    {ELOOP, "ELOOP"},
+    {EDQUOT, "EDQUOT"},
+    {EOPNOTSUPP, "EOPNOTSUPP"},
+    {ENOMEM, "ENOMEM"},
+    {ESTALE, "ESTALE"},
+};
+
+} // namespace
+
+void setWordSource(WordSource source)
+{
+    s_words.store(source);
+}
+
+QString platformWord(const char *key, const char *french)
+{
+    const QString word = installedWord(key);
+    return word.isEmpty() ? QString::fromUtf8(french) : word;
+}
+
 QString errorText(int error)
 {
+    for (const ErrorName &e : kErrorNames) {
+        if (e.number != error)
+            continue;
+        if (QString word = installedWord(e.name); !word.isEmpty())
+            return word;
+        break;
+    }
     return QString::fromLocal8Bit(::strerror(error));
 }
 

@@ -136,7 +136,16 @@ bool makePrivateFolderAt(int dir, const char *name);
 // True when it is a folder at the end; false and errno otherwise.
 bool makeFolderPath(const QByteArray &path);
 
-// The text of an OS error number ("Permission denied").
+// The text of an OS error number ("Permission denied"): the installed words for its name
+// ("EACCES") when they have it, the C library's otherwise.
 QString errorText(int error);
+
+// The few sentences this layer words for the user (why a rename or a trashing failed) and the
+// error names above come from a source the application installs, in the program's language;
+// without one, or for a key it lacks, the built-in French text (the C library's for errors).
+// Installed once at start, before any worker runs; null removes it.
+using WordSource = QString (*)(const char *key);
+void setWordSource(WordSource source);
+QString platformWord(const char *key, const char *french);
 
 } // namespace rv::platform

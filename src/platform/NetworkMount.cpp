@@ -1,5 +1,7 @@
 #include "NetworkMount.h"
 
+#include "FileStatus.h"
+
 #include "Launcher.h"
 
 #include <QProcess>
@@ -56,8 +58,8 @@ bool NetworkMount::start(const QUrl &location, Action action)
         QString said = QString::fromLocal8Bit(m_process->readAllStandardError()).trimmed();
         if (said.isEmpty())
             said = status == QProcess::NormalExit
-                       ? QStringLiteral("« gio mount » a échoué (code %1).").arg(code)
-                       : QStringLiteral("« gio mount » s'est arrêté anormalement.");
+                       ? platformWord("GioEchec", "«\u00a0gio mount\u00a0» a échoué (code %1).").arg(code)
+                       : platformWord("GioArret", "«\u00a0gio mount\u00a0» s'est arrêté anormalement.");
         emit finished(said);
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

@@ -1,5 +1,7 @@
 #include "RenameItem.h"
 
+#include "FileStatus.h"
+
 #include "DirReader.h"
 
 #include <cerrno>
@@ -10,11 +12,11 @@ namespace rv::platform {
 QString invalidNameReason(const QByteArray &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("le nom est vide");
+        return platformWord("NomVide", "le nom est vide");
     if (name == "." || name == "..")
-        return QStringLiteral("« %1 » est un nom réservé").arg(displayName(name));
+        return platformWord("NomReserve", "«\u00a0%1\u00a0» est un nom réservé").arg(displayName(name));
     if (name.contains('/') || name.contains('\0'))
-        return QStringLiteral("un nom ne peut contenir ni « / » ni caractère nul");
+        return platformWord("NomCaracteres", "un nom ne peut contenir ni «\u00a0/\u00a0» ni caractère nul");
     if (name.size() > NAME_MAX)
         return errorText(ENAMETOOLONG);
     return {};
@@ -23,7 +25,7 @@ QString invalidNameReason(const QByteArray &name)
 QString renameItem(const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName)
 {
     const auto failure = [&](const QString &reason) {
-        return QStringLiteral("Impossible de renommer « %1 » en « %2 » : %3")
+        return platformWord("RenommageImpossible", "Impossible de renommer «\u00a0%1\u00a0» en «\u00a0%2\u00a0»\u00a0: %3")
             .arg(displayName(oldName), displayName(newName), reason);
     };
     const QString invalid = invalidNameReason(newName);
@@ -38,7 +40,7 @@ QString renameItem(const QByteArray &folder, const QByteArray &oldName, const QB
         return {};
     const int error = errno;
     if (error == EEXIST)
-        return failure(QStringLiteral("un élément de ce nom existe déjà"));
+        return failure(platformWord("NomExisteDeja", "un élément de ce nom existe déjà"));
     return failure(errorText(error));
 }
 

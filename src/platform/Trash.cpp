@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "FileStatus.h"
+
 #include "DirReader.h"
 #include "FileCopy.h"
 #include "UserDirs.h"
@@ -26,7 +28,7 @@ constexpr mode_t kPrivateFolder = 0700;
 
 QString failure(const QByteArray &path, const QString &reason)
 {
-    return QStringLiteral("Impossible de mettre « %1 » à la corbeille : %2")
+    return platformWord("CorbeilleImpossible", "Impossible de mettre «\u00a0%1\u00a0» à la corbeille\u00a0: %2")
         .arg(displayName(path), reason);
 }
 
@@ -219,7 +221,7 @@ QByteArray trashFolderFor(const QByteArray &path, QString *error)
     }
     if (trash.isEmpty()) {
         if (error)
-            *error = failure(path, QStringLiteral("aucune corbeille utilisable sur ce volume (%1)")
+            *error = failure(path, platformWord("AucuneCorbeille", "aucune corbeille utilisable sur ce volume (%1)")
                                        .arg(errorText(err ? err : ENOENT)));
         return {};
     }
@@ -247,7 +249,7 @@ QString moveToTrashNative(const QByteArray &path)
     if (trash.isEmpty())
         return error;
     if (item == trash || trash.startsWith(item + '/'))
-        return failure(path, QStringLiteral("la corbeille ne peut pas aller dans la corbeille"));
+        return failure(path, platformWord("CorbeilleDansCorbeille", "la corbeille ne peut pas aller dans la corbeille"));
 
     Fd filesDir(openDirAt(AT_FDCWD, joinPath(trash, "files").constData()));
     Fd infoDir(openDirAt(AT_FDCWD, joinPath(trash, "info").constData()));

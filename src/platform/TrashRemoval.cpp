@@ -15,7 +15,8 @@ namespace {
 
 QString removalFailure(const QByteArray &path, int error)
 {
-    return QStringLiteral("Impossible de supprimer « %1 » : %2").arg(displayName(path), errorText(error));
+    return platformWord("SuppressionImpossible", "Impossible de supprimer «\u00a0%1\u00a0»\u00a0: %2")
+        .arg(displayName(path), errorText(error));
 }
 
 // Gives the user's own folder back the permissions needed to empty it.

@@ -111,9 +111,9 @@ QString TFormSearch::defaultJunkFiles()
 
 QString TFormSearch::summaryText(qint64 count, qint64 seconds, bool startFolderEmpty)
 {
-    const QString word = msg(count < 2 ? "StrObjetTrouve" : "StrObjetsTrouves");
+    const QString word = msg(takesSingular(count) ? "StrObjetTrouve" : "StrObjetsTrouves");
     QString pattern = QStringLiteral(" %s ") + word + QLatin1Char(' ') + msg("StrEn") + QStringLiteral(" %d ")
-                      + msg("StrSecondes") + QLatin1Char('.');
+                      + msg(takesSingular(seconds) ? "StrSeconde" : "StrSecondes") + QLatin1Char('.');
     // The head text before the summary is trimmed by the language file: the blank that
     // separates them is part of the summary in both forms.
     if (startFolderEmpty)

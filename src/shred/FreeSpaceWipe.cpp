@@ -278,6 +278,7 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const QString &path, bool silen
     ShredProgress progress;
     progress.caption = SubstituteParams(QStringLiteral("Destruction espace libre sur le disque %1:"),
                                         {volume.mountPoint});
+    progress.target = volume.mountPoint;
     TShredOutcome outcome = fillFreeSpace(work, workPath, progress, silent);
     if (outcome == soFailed)
         addFailure(rootPath, ShredFailure::WipeWrite, m_writeError);

@@ -64,16 +64,25 @@ QString timeLeftText(double daysLeft)
     const qint64 minutes = ms / 60000 % 60;
     const qint64 seconds = ms / 1000 % 60;
     const auto n = [](qint64 v) { return QString::number(v); };
+    // Each amount with its own word, singular or plural as the language wants it.
+    const auto amount = [&](qint64 v, const char *one, const char *oneFallback, const char *many,
+                            const char *manyFallback) {
+        return SubstituteParams(takesSingular(v) ? estimateString(one, oneFallback) : estimateString(many, manyFallback),
+                                {n(v)});
+    };
+    const auto pair = [](const QString &a, const QString &b) {
+        return SubstituteParams(estimateString("StrDeuxDurees", "%1, %2"), {a, b});
+    };
+    const QString secondsText = amount(seconds, "StrSeconde", "%1 second", "StrSecondes", "%1 seconds");
+    const QString minutesText = amount(minutes, "StrMinute", "%1 minute", "StrMinutes", "%1 minutes");
     if (days > 0)
-        return SubstituteParams(estimateString("StrJoursHeures", "%1 days, %2 hours"),
-                                {n(days), n(hours)});
+        return pair(amount(days, "StrJour", "%1 day", "StrJours", "%1 days"),
+                    amount(hours, "StrHeure", "%1 hour", "StrHeures", "%1 hours"));
     if (hours > 0)
-        return SubstituteParams(estimateString("StrHeuresMinutes", "%1 hours, %2 minutes"),
-                                {n(hours), n(minutes)});
+        return pair(amount(hours, "StrHeure", "%1 hour", "StrHeures", "%1 hours"), minutesText);
     if (minutes > 0)
-        return SubstituteParams(estimateString("StrMinutesSecondes", "%1 minutes, %2 seconds"),
-                                {n(minutes), n(seconds)});
-    return SubstituteParams(estimateString("StrSecondes", "%1 seconds"), {n(seconds)});
+        return pair(minutesText, secondsText);
+    return secondsText;
 }
 
 TRVProgressDialog::TRVProgressDialog(QWidget *parent)

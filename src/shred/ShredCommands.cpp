@@ -164,13 +164,13 @@ QString WipeEndMessage(const ShredResult &result)
     QString text;
     switch (result.outcome) {
     case soFailed:
-        text = QStringLiteral("Une erreur s'est produite pendant l'opération.");
+        text = ownText("StrOperationErreur", "Une erreur s'est produite pendant l'opération.");
         break;
     case soUserCancel:
-        text = QStringLiteral("Opération abandonnée par l'utilisateur.");
+        text = ownText("StrOperationAbandon", "Opération abandonnée par l'utilisateur.");
         break;
     case soDone:
-        text = QStringLiteral("L'opération s'est terminée avec succès.");
+        text = ownText("StrOperationReussie", "L'opération s'est terminée avec succès.");
         break;
     }
     if (!result.failures.isEmpty())
@@ -204,17 +204,49 @@ ShredDialogs &shredDialogs()
     return dialogs;
 }
 
+namespace {
+
+// The methods' names and pass counts, index by index; "passe" words come from the texts too.
+struct MethodWords
+{
+    const char *key;
+    const char *name;
+    int passes;
+};
+constexpr MethodWords kMethods[] = {
+    {"StrMethodeZeros", "Zéros", 1},
+    {"StrMethodeAleatoire", "Données pseudo-aléatoires", 1},
+    {"StrMethodeRCMP", "RCMP (DSX)", 3},
+    {"StrMethodeDoDE", "US DoD 5220.22-M (E)", 3},
+    {"StrMethodeDoDECE", "US DoD 5220.22-M (ECE)", 7},
+    {"StrMethodeGutmann", "Gutmann", 35},
+};
+
+QString methodName(int index)
+{
+    return ownText(kMethods[index].key, kMethods[index].name);
+}
+
+} // namespace
+
 QString ShredMethodCaption(int index)
 {
-    switch (index) {
-    case 0: return QStringLiteral("Zeros (1 passe)");
-    case 1: return QStringLiteral("Pseudorandom data  (1 passe)");
-    case 2: return QStringLiteral("RCMP (DSX) (3 passes)");
-    case 3: return QStringLiteral("US DoD 5220.22-M (E) (3 passes)");
-    case 4: return QStringLiteral("US DoD 5220.22-M (ECE) (7 passes)");
-    case 5: return QStringLiteral("Gutmann (35 passes)");
-    default: return QString();
-    }
+    if (index < 0 || index >= int(std::size(kMethods)))
+        return QString();
+    const int passes = kMethods[index].passes;
+    const QString count = passes == 1 ? ownText("StrUnePasse", "1 passe")
+                                      : ownText("StrNPasses", "%1 passes").arg(passes);
+    return QStringLiteral("%1 (%2)").arg(methodName(index), count);
+}
+
+QString ShredProgressCaption(const ShredProgress &progress, TShredMethod method)
+{
+    if (progress.pass == 0)
+        return ownText("StrDestructionEspaceLibre", "Destruction de l'espace libre de %1").arg(progress.target);
+    const int index = int(method);
+    const QString name = index >= 0 && index < int(std::size(kMethods)) ? methodName(index) : QString();
+    return ownText("StrDestructionPasse", "Destruction (%1, passe %2/%3) %4")
+        .arg(name, QString::number(progress.pass), QString::number(progress.passes), progress.target);
 }
 
 QString ShredQuestion(const QList<ShredSelectionItem> &selection)
@@ -223,7 +255,7 @@ QString ShredQuestion(const QList<ShredSelectionItem> &selection)
         return QString();
     if (selection.size() == 1) {
         const QString caption = QFileInfo(selection.first().path).fileName();
-        return mainText("StrBroyerFichier") + QLatin1Char(' ') + caption + QStringLiteral("\" ?");
+        return mainText("StrBroyerFichier") + caption + mainText("StrBroyerFichier2");
     }
     return mainText("StrBroyerSelection");
 }

@@ -58,6 +58,8 @@ void ActionDiskPurgeExecute(const ShredCommandHost &host);
 
 // The caption of a method index in confirmations ("Gutmann (35 passes)"); empty out of range.
 QString ShredMethodCaption(int index);
+// The progress window's title for a report of the engine, in the program's language.
+QString ShredProgressCaption(const ShredProgress &progress, TShredMethod method);
 // The question before a shred; empty when nothing is selected or the language file has no
 // text for it.
 QString ShredQuestion(const QList<ShredSelectionItem> &selection);

@@ -1,5 +1,7 @@
 #include "ShredJob.h"
 
+#include "ShredCommands.h"
+
 #include "RVProgressDialog.h"
 
 #include <QThread>
@@ -10,7 +12,8 @@ ShredJob::ShredJob(ShredWorker::Kind kind, QList<QByteArray> paths, TShredMethod
     : QObject(parent),
       m_dialog(new TRVProgressDialog(parent)),
       m_thread(new QThread(this)),
-      m_worker(std::make_unique<ShredWorker>(kind, std::move(paths), method, m_cancel))
+      m_worker(std::make_unique<ShredWorker>(kind, std::move(paths), method, m_cancel)),
+      m_method(method)
 {
     m_dialog->setShowTimeRemaining(true);
     if (posX > 0 || posY > 0)
@@ -57,7 +60,7 @@ void ShredJob::showProgress(const ShredProgress &p)
         return;
     if (p.newFile)
         m_dialog->restartEstimate();
-    m_dialog->setTitle(p.caption);
+    m_dialog->setTitle(ShredProgressCaption(p, m_method));
     m_dialog->setI64Min(p.minimum);
     m_dialog->setI64Max(p.maximum);
     m_dialog->setI64Position(p.position);

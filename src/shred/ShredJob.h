@@ -48,4 +48,5 @@ private:
     QThread *m_thread = nullptr;            // a child: ended in the destructor before it goes
     std::unique_ptr<ShredWorker> m_worker;  // lives on m_thread until that ends
     ShredResult m_result;
+    TShredMethod m_method;
 };

@@ -322,6 +322,9 @@ TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const
             QStringLiteral("Destruction (%1 passe %2/%3) %4"),
             {ShredMethodTitle(IntMethod), QString::number(state.pass), QString::number(passes),
              decoded(path)});
+        progress.pass = state.pass;
+        progress.passes = passes;
+        progress.target = decoded(path);
         progress.maximum = total;
         progress.newFile = state.pass == 1;
         if (!silent)

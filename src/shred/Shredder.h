@@ -64,7 +64,12 @@ private:
 
 struct ShredProgress
 {
-    QString caption;       // "Destruction (<method> passe p/N) <file>"
+    QString caption;       // "Destruction (<method> passe p/N) <file>", French, for callers without texts
+    // What the caption says, for a window that words it in the program's language: a file's
+    // pass (pass > 0) or the free-space fill of the volume mounted at 'target'.
+    int pass = 0;
+    int passes = 0;
+    QString target;
     qint64 minimum = 0;
     qint64 maximum = 0;    // the rounded size of the file (bytes)
     qint64 position = 0;

@@ -106,7 +106,7 @@ void TFormApropos::FormCreate()
     connect(SpeedBtnMAJ, &QPushButton::clicked, this, &TFormApropos::SpeedBtnMAJClick);
 
     GroupBoxOrdi = named(new QGroupBox(QStringLiteral("Votre ordinateur")), "GroupBoxOrdi");
-    GroupBoxOrdi->setToolTip(QStringLiteral("Double-click pour plus d'informations sur cette machine"));
+    GroupBoxOrdi->setToolTip(QStringLiteral("Double-clic pour plus d'informations sur cette machine"));
     GroupBoxOrdi->installEventFilter(this);
     auto *machine = new QVBoxLayout(GroupBoxOrdi);
     QLabel **lines[] = {&Label1, &Label2, &Label3, &Label4, &Label5};

@@ -47,7 +47,7 @@ TFormCalculsTemporels::TFormCalculsTemporels(QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Window), m_mainWindow(mainWindow)
 {
     setObjectName(kSection);
-    setWindowTitle(QStringLiteral("Calculs Temporels"));
+    setWindowTitle(QStringLiteral("Calculs temporels"));
     setAttribute(Qt::WA_DeleteOnClose);
     const int codeLang = appText(QStringLiteral("FenetrePrincipale"), QStringLiteral("StrCodeLang")).toInt();
     if (codeLang == 0 || codeLang == 1)

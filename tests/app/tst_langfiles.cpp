@@ -118,6 +118,38 @@ QStringList numberPatternTokens(const QString &text)
     return tokens;
 }
 
+// What French typography asks of a text: a non-breaking space (plain or narrow) before a
+// closing ":", ";", "?" or "!", « » quotes with a non-breaking space inside, no straight
+// double quote, and the capital of "à" kept ("À partir"). A mark followed by a letter or a
+// digit ("C:\\", "12:30", "http://") is not punctuation and is left alone.
+QStringList typographyFaults(const QString &text)
+{
+    const auto nonBreaking = [](QChar c) { return c == QChar(0x00A0) || c == QChar(0x202F); };
+    QStringList faults;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar prev = i > 0 ? text[i - 1] : QChar();
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (c == QLatin1Char(':') || c == QLatin1Char(';') || c == QLatin1Char('?') || c == QLatin1Char('!')) {
+            const bool closes = next.isNull() || next.isSpace() || QStringLiteral("»\")").contains(next);
+            const bool doubled = (c == QLatin1Char('?') || c == QLatin1Char('!'))
+                                 && (prev == QLatin1Char('?') || prev == QLatin1Char('!'));
+            if (closes && !doubled && !nonBreaking(prev))
+                faults << QStringLiteral("no non-breaking space before \"%1\" at %2").arg(c).arg(i);
+        } else if (c == QLatin1Char('"')) {
+            faults << QStringLiteral("straight quote at %1").arg(i);
+        } else if (c == QChar(0x00AB) && !nonBreaking(next)) {
+            faults << QStringLiteral("no non-breaking space after « at %1").arg(i);
+        } else if (c == QChar(0x00BB) && !nonBreaking(prev)) {
+            faults << QStringLiteral("no non-breaking space before » at %1").arg(i);
+        }
+    }
+    static const QRegularExpression capitalA(QStringLiteral("(?:^|[\\s«])A \\p{Ll}"));
+    if (text.contains(capitalA))
+        faults << QStringLiteral("\"A\" for \"À\"");
+    return faults;
+}
+
 } // namespace
 
 class tst_LangFiles : public QObject
@@ -130,6 +162,9 @@ private slots:
     void mainWindowKeysPresent_data();
     void mainWindowKeysPresent();
     void placeHoldersMatch();
+    void frenchTypography();
+    void typographyRules_data();
+    void typographyRules();
 };
 
 void tst_LangFiles::filesLoadCleanly_data()
@@ -290,11 +325,54 @@ void tst_LangFiles::placeHoldersMatch()
             && (fr.contains(QLatin1Char('%')) || en.contains(QLatin1Char('%'))))
             faults << where + QStringLiteral("a %-sign in a text that goes into a pattern");
         // A blank kept by quotes is there because the program joins the text to another one
-        // without adding its own: both languages need it on the same side.
-        if (fr.front().isSpace() != en.front().isSpace() || fr.back().isSpace() != en.back().isSpace())
+        // without adding its own: both languages need it on the same side. An opening or
+        // closing quote there (French « with its non-breaking space, English ") does the same.
+        const auto differ = [](QChar a, QChar b) {
+            return a.isSpace() != b.isSpace() && !QStringLiteral("\"«»").contains(a.isSpace() ? b : a);
+        };
+        if (differ(fr.front(), en.front()) || differ(fr.back(), en.back()))
             faults << where + QStringLiteral("leading or trailing blanks differ");
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void tst_LangFiles::frenchTypography()
+{
+    LanguageFile french;
+    QVERIFY(french.load(langPath("French.ini")));
+    QStringList faults;
+    for (const Entry &e : readRaw(langPath("French.ini")).entries) {
+        const QString text = french.text(e.section, e.key);
+        for (const QString &fault : typographyFaults(text))
+            faults << QStringLiteral("line %1 %2: %3").arg(e.line).arg(e.key, fault);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The rules themselves, so that a lax check cannot pass the files by accident.
+void tst_LangFiles::typographyRules_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("faults");
+    const QString nb(QChar(0x00A0));
+    QTest::newRow("plain space before colon") << QStringLiteral("Corbeille : ") << 1;
+    QTest::newRow("no space before question") << QStringLiteral("Continuer?") << 1;
+    QTest::newRow("non-breaking space") << QStringLiteral("Corbeille") + nb + QStringLiteral(": ") << 0;
+    QTest::newRow("narrow space") << QStringLiteral("Vraiment") + QChar(0x202F) + QStringLiteral("?") << 0;
+    QTest::newRow("drive, time and address") << QStringLiteral("C:\\ à 12:30, https://exemple.fr") << 0;
+    QTest::newRow("straight quotes") << QStringLiteral("le \"dossier\"") << 2;
+    QTest::newRow("French quotes") << QStringLiteral("le «") + nb + QStringLiteral("dossier") + nb + QStringLiteral("»") << 0;
+    QTest::newRow("French quotes, plain spaces") << QStringLiteral("le « dossier »") << 2;
+    QTest::newRow("capital à") << QStringLiteral("A partir de") << 1;
+    QTest::newRow("capital à kept") << QStringLiteral("À partir de") << 0;
+    QTest::newRow("doubled marks") << QStringLiteral("Quoi") + nb + QStringLiteral("?!") << 0;
+}
+
+void tst_LangFiles::typographyRules()
+{
+    QFETCH(QString, text);
+    QFETCH(int, faults);
+    QCOMPARE(typographyFaults(text).size(), faults);
 }
 
 RV_TEST_MAIN_CORE(tst_LangFiles)

@@ -83,7 +83,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("tool's message") << QByteArray("gio: smb://server/: Connection refused")
                                         << QStringLiteral("gio: smb://server/: Connection refused");
-        QTest::newRow("silent") << QByteArray() << QStringLiteral("« gio mount » a échoué (code 2).");
+        QTest::newRow("silent") << QByteArray() << QStringLiteral("«\u00a0gio mount\u00a0» a échoué (code 2).");
     }
     void failureAlwaysHasAText()
     {

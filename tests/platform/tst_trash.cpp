@@ -275,7 +275,7 @@ private slots:
 
         const QStringList errors = emptyTrash(home());
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors[0], QStringLiteral("Impossible de supprimer « %1 » : %2")
+        QCOMPARE(errors[0], QStringLiteral("Impossible de supprimer «\u00a0%1\u00a0»\u00a0: %2")
                                 .arg(displayName(joinPath(trashed, "mnt")), errorText(EBUSY)));
         QCOMPARE(readAll(joinPath(trashed, "mnt/kept")), QByteArray("k"));
         QVERIFY(!exists(joinPath(trashed, "plain")));

@@ -69,11 +69,12 @@ void tst_FormSearch::initTestCase()
 {
     m_language.parse(QStringLiteral(
         "[FormSearch]\n"
-        "StrObjetTrouve=objet trouvé\nStrObjetsTrouves=objets trouvés\nStrEn=en\nStrSecondes=secondes\n"
+        "StrObjetTrouve=objet trouvé\nStrObjetsTrouves=objets trouvés\nStrEn=en\nStrSeconde=seconde\nStrSecondes=secondes\n"
         "StrTousExamines=tous les dossiers examinés\nStrEt=et\nStrRechercheTerminee=Recherche terminée :\n"
         "StrAbandonRecherche=Recherche abandonnée\nStrNOM=NOM\nStrCHEMINDUDOSSIER=CHEMIN DU DOSSIER\n"
         "FormSearch.Subfolders.Caption=Sous-dossiers (tous)\n").toUtf8());
     setAppLanguageFile(&m_language);
+    setAppLocale(QLocale(QLocale::French));
     fillBigTree();
 }
 
@@ -126,22 +127,26 @@ void tst_FormSearch::junkFilesOnShow()
 void tst_FormSearch::summary_data()
 {
     QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("seconds");
     QTest::addColumn<bool>("emptyFolder");
     QTest::addColumn<QString>("text");
-    QTest::newRow("none") << qint64(0) << false << " 0 objet trouvé en 75 secondes.";
-    QTest::newRow("one") << qint64(1) << false << " 1 objet trouvé en 75 secondes.";
-    QTest::newRow("two") << qint64(2) << false << " 2 objets trouvés en 75 secondes.";
-    QTest::newRow("thousands") << qint64(12345) << false << " 12.345 objets trouvés en 75 secondes.";
-    QTest::newRow("whole system") << qint64(12345) << true
+    QTest::newRow("none") << qint64(0) << qint64(75) << false << " 0 objet trouvé en 75 secondes.";
+    QTest::newRow("one") << qint64(1) << qint64(75) << false << " 1 objet trouvé en 75 secondes.";
+    QTest::newRow("two") << qint64(2) << qint64(75) << false << " 2 objets trouvés en 75 secondes.";
+    QTest::newRow("thousands") << qint64(12345) << qint64(75) << false << " 12.345 objets trouvés en 75 secondes.";
+    QTest::newRow("whole system") << qint64(12345) << qint64(75) << true
                                   << " tous les dossiers examinés et 12.345 objets trouvés en 75 secondes.";
+    QTest::newRow("one second") << qint64(3) << qint64(1) << false << " 3 objets trouvés en 1 seconde.";
+    QTest::newRow("no second") << qint64(3) << qint64(0) << false << " 3 objets trouvés en 0 seconde.";
 }
 
 void tst_FormSearch::summary()
 {
     QFETCH(qint64, count);
+    QFETCH(qint64, seconds);
     QFETCH(bool, emptyFolder);
     QFETCH(QString, text);
-    QCOMPARE(TFormSearch::summaryText(count, 75, emptyFolder), text);
+    QCOMPARE(TFormSearch::summaryText(count, seconds, emptyFolder), text);
 }
 
 void tst_FormSearch::searchEndsWithSummaryAndSizeFromControls()
@@ -163,7 +168,7 @@ void tst_FormSearch::searchEndsWithSummaryAndSizeFromControls()
     QCOMPARE(window->results()->hit(0).name, QByteArray("exact.tmp"));
     const QString status = child<QLabel>(window, "LabelStatus")->text();
     QVERIFY2(status.startsWith(QStringLiteral("Recherche terminée : 1 objet trouvé en ")), qPrintable(status));
-    QVERIFY2(status.endsWith(QStringLiteral(" secondes.")), qPrintable(status));
+    QVERIFY2((status.endsWith(QStringLiteral(" seconde.")) || status.endsWith(QStringLiteral(" secondes."))), qPrintable(status));
     QVERIFY(controlsEnabled(window));
     QCOMPARE(child<QToolButton>(window, "BoutonSearch")->defaultAction()->objectName(), QStringLiteral("ActionStartSearch"));
     window->close();

@@ -1,4 +1,6 @@
 #include "RVProgressDialog.h"
+#include "Formatting.h"
+#include "LanguageFile.h"
 #include "TestEnv.h"
 
 #include <QProgressBar>
@@ -46,22 +48,35 @@ void tst_RVProgressDialog::percentage()
     QCOMPARE(dialog.maximum(), 100);
 }
 
+// Each amount takes its own singular or plural: 0 and 1 are singular in French only.
 void tst_RVProgressDialog::timeLeft_data()
 {
+    QTest::addColumn<bool>("french");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("text");
-    QTest::newRow("one day three hours") << 27.0 * 3600 << "1 days, 3 hours";
-    QTest::newRow("two hours five minutes") << 2 * 3600.0 + 300 << "2 hours, 5 minutes";
-    QTest::newRow("one minute one second") << 61.0 << "1 minutes, 1 seconds";
-    QTest::newRow("59 seconds") << 59.0 << "59 seconds";
-    QTest::newRow("nothing left") << 0.0 << "0 seconds";
+    QTest::newRow("one day three hours") << false << 27.0 * 3600 << "1 day, 3 hours";
+    QTest::newRow("two hours five minutes") << false << 2 * 3600.0 + 300 << "2 hours, 5 minutes";
+    QTest::newRow("one minute one second") << false << 61.0 << "1 minute, 1 second";
+    QTest::newRow("59 seconds") << false << 59.0 << "59 seconds";
+    QTest::newRow("nothing left") << false << 0.0 << "0 seconds";
+    QTest::newRow("French, one day no hour") << true << 24.0 * 3600 << "1 jour, 0 heure";
+    QTest::newRow("French, one minute two seconds") << true << 62.0 << "1 minute, 2 secondes";
+    QTest::newRow("French, nothing left") << true << 0.0 << "0 seconde";
 }
 
 void tst_RVProgressDialog::timeLeft()
 {
+    QFETCH(bool, french);
     QFETCH(double, seconds);
     QFETCH(QString, text);
+    LanguageFile language;
+    language.parse("[RVProgressDialog]\nStrJour=%1 jour\nStrJours=%1 jours\nStrHeure=%1 heure\n"
+                   "StrHeures=%1 heures\nStrMinute=%1 minute\nStrMinutes=%1 minutes\n"
+                   "StrSeconde=%1 seconde\nStrSecondes=%1 secondes\n");
+    setAppLanguageFile(french ? &language : nullptr);
+    setAppLocale(french ? QLocale(QLocale::French) : QLocale(QLocale::English));
     QCOMPARE(timeLeftText(seconds / 86400.0), text);
+    setAppLanguageFile(nullptr);
 }
 
 void tst_RVProgressDialog::estimateFromShowTime()

@@ -36,6 +36,8 @@ private slots:
     void init();
     void question_data();
     void question();
+    void progressCaption_data();
+    void progressCaption();
     void answers_data();
     void answers();
     void descendingOrder();
@@ -83,6 +85,7 @@ void tst_ShredCommands::setLanguage(const QByteArray &extra)
 {
     m_language.parse("[FenetrePrincipale]\n"
                      "StrBroyerFichier=Broyer \"\n"
+                     "StrBroyerFichier2=\" ?\n"
                      "StrBroyerSelection=Broyer la sélection ?\n"
                      "StrTailleDossier=Taille du dossier\n"
                      "StrEffacerLespaceLib=Effacer l'espace libre\n"
@@ -141,7 +144,7 @@ void tst_ShredCommands::question_data()
     QTest::addColumn<int>("method");
     QTest::addColumn<QString>("asked");
     QTest::newRow("one file") << QStringList{"report"} << 1
-                              << "Broyer \" report\" ?\nPseudorandom data  (1 passe)";
+                              << "Broyer \"report\" ?\nDonnées pseudo-aléatoires (1 passe)";
     QTest::newRow("several, Gutmann") << QStringList{"a", "b"} << 5
                                       << "Broyer la sélection ?\nGutmann (35 passes)";
     QTest::newRow("out-of-range method") << QStringList{"a", "b"} << 9
@@ -160,6 +163,33 @@ void tst_ShredCommands::question()
         paths << m_dir.filePath(n);
     shred(host(paths));
     QCOMPARE(m_asked, QStringList{asked});
+}
+
+// The progress title is worded by the window in the program's language, not by the engine.
+void tst_ShredCommands::progressCaption_data()
+{
+    QTest::addColumn<QByteArray>("texts");
+    QTest::addColumn<int>("pass");
+    QTest::addColumn<QString>("caption");
+    const QByteArray english = "[Broyage]\nStrDestructionPasse=Shredding (%1, pass %2/%3) %4\n"
+                               "StrMethodeDoDE=US DoD 5220.22-M (E)\nStrDestructionEspaceLibre=Wiping the free space of %1\n";
+    QTest::newRow("English pass") << english << 2 << "Shredding (US DoD 5220.22-M (E), pass 2/3) /t/a";
+    QTest::newRow("English wipe") << english << 0 << "Wiping the free space of /t/a";
+    QTest::newRow("no texts") << QByteArray() << 1 << "Destruction (US DoD 5220.22-M (E), passe 1/3) /t/a";
+}
+
+void tst_ShredCommands::progressCaption()
+{
+    QFETCH(QByteArray, texts);
+    QFETCH(int, pass);
+    QFETCH(QString, caption);
+    setLanguage(texts);
+    ShredProgress progress;
+    progress.caption = QStringLiteral("engine words");
+    progress.pass = pass;
+    progress.passes = 3;
+    progress.target = QStringLiteral("/t/a");
+    QCOMPARE(ShredProgressCaption(progress, smUSDOD_E), caption);
 }
 
 void tst_ShredCommands::answers_data()
