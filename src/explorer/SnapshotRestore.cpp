@@ -94,6 +94,7 @@ void SnapshotRestore::showFolder()
     if (!m_snapshot.runFolder.isEmpty())
         candidates.append(rv::platform::nativePath(m_snapshot.runFolder));
     candidates.append(QByteArrayLiteral("/"));
+    m_folderShown = false;   // a folder the user chose meanwhile is not the one asked for
     m_link->navigateFirstOf(candidates);
 }
 
