@@ -469,6 +469,8 @@ QVariant FolderTreeModel::data(const QModelIndex &index, int role) const
         return node->path;
     case PathRole:
         return displayName(node->path);
+    case IsLinkRole:
+        return node->isLink;
     default:
         return {};
     }

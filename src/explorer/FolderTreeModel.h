@@ -25,7 +25,11 @@ class FolderTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    enum Role { NativePathRole = Qt::UserRole + 1, PathRole };
+    enum Role {
+        NativePathRole = Qt::UserRole + 1,
+        PathRole,
+        IsLinkRole,   // bool: the node is a symbolic link to a folder
+    };
     struct Node;
     struct BranchRead;
 

@@ -81,6 +81,8 @@ TMainform::TMainform(QWidget *parent) : QMainWindow(parent)
     createCommands();
     createMainMenu();
     createFilesToolbar();
+    createTreeCommands();
+    watchColumnWidths();
     FormCreate();
     watchForStalls(this);
 }
@@ -210,10 +212,9 @@ void TMainform::FormShow()
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Ravendole"));
     loadLeftPanelWidth(stored.leftWidth);
     loadViewPreferences(stored);
-    // The snapshot of the last session is restored by its own step; until it exists the
-    // window starts on the user's home folder rather than on an empty list.
-    showStartFolder();
-    FSnapshotRestored = true;
+    checkSnapshotStartMode();
+    LoadColumnWidths();
+    RestoreSnapshot();   // FSnapshotRestored once the last state is replayed
 }
 
 void TMainform::placeWindow(const WindowPlace &stored)
@@ -253,6 +254,7 @@ void TMainform::loadViewPreferences(const MainformSettings &stored)
 
 bool TMainform::eventFilter(QObject *watched, QEvent *event)
 {
+    columnWidthsEvent(watched, event);
     if (watched == PanelMain && event->type() == QEvent::Paint && !FFirstPaint) {
         FFirstPaint = true;
         // Both steps run once the window is on screen, in this order.
@@ -286,6 +288,8 @@ void TMainform::secondDeferredStep()
         watchDriveRoots();
         if (const QString folder = treeSelectedFolder(); !folder.isEmpty())
             CurrentFolder = folder;
+        ApplyColumnWidths();
+        redrawShownFolder();
         RVPageControl->setCurrentIndex(0);
     } catch (const std::exception &error) {
         handleUnhandledError(error);
@@ -358,6 +362,7 @@ bool TMainform::FormCloseQuery()
     settings.chartBar = MenuGraphiquesToolbar->isChecked();
     settings.titleBar = FBarreDeTitre;
     settings.store();
+    SaveSnapshot();
     return true;
 }
 

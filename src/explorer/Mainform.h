@@ -16,6 +16,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -41,6 +43,8 @@ class QTimer;
 class QToolBar;
 class TImageForm;
 class TLedIndicator;
+class TreeExpander;
+class SnapshotRestore;
 class TTransferCommands;
 struct MainformSettings;
 struct ShredCommandHost;
@@ -181,7 +185,7 @@ private:
     void ActionCalculatriceExecute();
     void ActionBoutonVignettesExecute() {}
     void GererFavorisClick() {}
-    void mnuReplierArborescenceClick() {}
+    void mnuReplierArborescenceClick();
 
     // Menus, toolbar, toggles (MainformMenus.cpp).
     void createMainMenu();
@@ -336,4 +340,27 @@ private:
     QFutureWatcher<void> m_updateWatcher;
     QFutureWatcher<QString> m_partitionWatcher;
     std::shared_ptr<std::atomic<bool>> m_cancelTasks = std::make_shared<std::atomic<bool>>(false);
+
+    // Snapshot, column widths and tree commands (MainformSnapshot.cpp, MainformColumns.cpp,
+    // MainformTreeCommands.cpp).
+    void checkSnapshotStartMode();
+    void RestoreSnapshot();
+    void snapshotRestoreEnded();
+    void SaveSnapshot();
+    void watchColumnWidths();
+    void LoadColumnWidths();
+    void ApplyColumnWidths();
+    void columnWidthsEvent(QObject *watched, QEvent *event);   // mouse into or out of the list
+    void ShellListMouseEnter();
+    void ShellListMouseLeave();
+    void createTreeCommands();
+    bool isShownTreeFolder(const QModelIndex &index) const;
+    void redrawShownFolder();
+    void ExpandKidsClick();
+    void ExpandFromHereClick();
+    void CollapseFromHereClick();
+    bool m_startsOnSystemRoot = false;          // the start mode chose the system root
+    SnapshotRestore *m_snapshotRestore = nullptr;   // the replay on its way, if any
+    std::array<quint16, 4> m_columnWidths{};    // the remembered column widths
+    TreeExpander *m_treeExpander = nullptr;
 };

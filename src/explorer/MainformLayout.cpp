@@ -239,8 +239,7 @@ QWidget *TMainform::createStatusPanel(QWidget *parent)
 
 void TMainform::createTreePopupMenu()
 {
-    // The commands of this menu come with the tree commands; the entries are there for their
-    // texts.
+    // The entries start disabled; createTreeCommands() connects and enables them.
     ShellTreePopupMenu = named(new QMenu(this), "ShellTreePopupMenu");
     QMenu *context = named(ShellTreePopupMenu->addMenu(QStringLiteral("Ravendole")), "RavendoleContext");
     const std::pair<const char *, const char *> items[] = {

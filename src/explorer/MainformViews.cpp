@@ -397,6 +397,7 @@ void TMainform::ShellListPopulated()
     }
     UpdateObjectCount();
     UpdateActionStates(true);
+    ApplyColumnWidths();
 }
 
 void TMainform::ShellListSelectionChanged()

@@ -10,6 +10,7 @@
 #include "ShellFileOperation.h"
 #include "ShredCommands.h"
 #include "SettingsKey.h"
+#include "SettingsValues.h"
 #include "SizeChart.h"
 #include "TestEnv.h"
 
@@ -48,17 +49,7 @@ void resetSettings(int language = 5)
 
 QHash<QString, QVariant> values(const QString &keyName)
 {
-    QHash<QString, QVariant> result;
-    SettingsKey key(SettingsKey::Access::ReadOnly);
-    if (!key.openKey(keyName, false))
-        return result;
-    for (const QString &name : key.valueNames()) {
-        if (key.valueType(name) == SettingsKey::ValueType::Integer)
-            result.insert(name, key.readInteger(name));
-        else
-            result.insert(name, key.readString(name));
-    }
-    return result;
+    return rvtest::settingsValues(keyName);
 }
 
 void writeMainform(const QHash<QString, int> &entries)
