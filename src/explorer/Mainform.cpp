@@ -209,6 +209,7 @@ void TMainform::FormShow()
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Ravendole"));
     loadLeftPanelWidth(stored.leftWidth);
     loadViewPreferences(stored);
+    loadThumbnailSize();
     // The snapshot of the last session is restored by its own step; until it exists the
     // window starts on the user's home folder rather than on an empty list.
     showStartFolder();

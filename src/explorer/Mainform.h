@@ -37,6 +37,8 @@ class RVShellNotifier;
 class ShellCombo;
 class ShellList;
 class ShellTree;
+class ThumbnailView;
+class QStackedWidget;
 class QTimer;
 class QToolBar;
 class TImageForm;
@@ -179,7 +181,6 @@ private:
     void ActionMotDePasseExecute();
     void ActionCalculsTemporelsExecute();
     void ActionCalculatriceExecute();
-    void ActionBoutonVignettesExecute() {}
     void GererFavorisClick() {}
     void mnuReplierArborescenceClick() {}
 
@@ -336,4 +337,21 @@ private:
     QFutureWatcher<void> m_updateWatcher;
     QFutureWatcher<QString> m_partitionWatcher;
     std::shared_ptr<std::atomic<bool>> m_cancelTasks = std::make_shared<std::atomic<bool>>(false);
+
+    // Thumbnail view
+public:
+    // Reads the thumbnail edge ("TrackBarVgnTaille.Position", when stored) and whether folders
+    // are left out of the thumbnails again, and applies them; a thumbnail view on screen
+    // changes at once.
+    void applyThumbnailPreferences();
+    // Whether the list shows thumbnails (the toggle button is down).
+    bool thumbnailsShown() const;
+private:
+    QWidget *createListStack(QWidget *parent);
+    void ActionBoutonVignettesExecute();
+    void loadThumbnailSize();
+    void reselectByCaption(const QStringList &captions);
+    QStackedWidget *m_listStack = nullptr;
+    ::ThumbnailView *ShellThumbnails = nullptr;
+    QStringList m_thumbnailNames;   // captions selected before a switch, while it runs
 };
