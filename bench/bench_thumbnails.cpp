@@ -35,7 +35,16 @@ double processSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
-// How late a 10 ms timer fires tells how long the GUI thread was held.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// How late a 10 ms timer fires tells how long the GUI thread was held. On a busy machine the
+// thread may also just wait for a processor: the CPU time the thread used between two ticks
+// tells how much of the longest gap was its own work.
 class StallProbe
 {
 public:
@@ -44,17 +53,24 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             m_longest = std::max(m_longest, m_tick.elapsed() - 10);
+            const double cpu = threadCpuMs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+            m_lastCpu = cpu;
             m_tick.restart();
         });
+        m_lastCpu = threadCpuMs();
         m_tick.start();
         m_timer.start();
     }
     qint64 longestMs() const { return m_longest; }
+    qint64 longestCpuMs() const { return qint64(m_longestCpu); }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_tick;
     qint64 m_longest = 0;
+    double m_lastCpu = 0;
+    double m_longestCpu = 0;
 };
 
 // Runs the event loop until 'done' holds or 'ms' have passed.
@@ -149,6 +165,7 @@ int benchThumbView(const QStringList &args)
     waitFor(screenDone, 600000);
     const double firstScreen = timer.nsecsElapsed() / 1e9;
     const qint64 stallFirst = probe.longestMs();
+    const qint64 stallFirstCpu = probe.longestCpuMs();
     // Scroll to the end a page every 50 ms, then back, as a user flicking through.
     QScrollBar *bar = view.verticalScrollBar();
     for (int pass = 0; pass < 2; ++pass) {
@@ -160,7 +177,8 @@ int benchThumbView(const QStringList &args)
     waitFor(screenDone, 600000);
     QTextStream(stdout) << "engine=thumbview files=" << model->rowCount() << " first_screen_seconds="
                         << QString::number(firstScreen, 'f', 3) << " max_stall_ms_first_screen=" << stallFirst
-                        << " max_stall_ms_scrolling=" << probe.longestMs() << " cpu_seconds="
+                        << " gui_cpu_ms_first_screen=" << stallFirstCpu << " max_stall_ms_scrolling=" << probe.longestMs()
+                        << " gui_cpu_ms_scrolling=" << probe.longestCpuMs() << " cpu_seconds="
                         << QString::number(processSeconds() - cpuStart, 'f', 3) << '\n';
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "BackgroundPool.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QThreadPool>
 
@@ -10,14 +11,19 @@
 
 namespace {
 
+constexpr int kExitWaitMs = 3000;
+
 // The thumbnail workers: their own threads, so that folder reads on the background pool never
-// wait behind decoding, and never joined (a decode stuck on a dead mount ends on its own).
+// wait behind decoding. Never joined while the program runs (a decode stuck on a dead mount
+// ends on its own); when the application object goes, the picture being decoded is given a
+// few seconds to end, since the image plugins it uses are unloaded with the application.
 QThreadPool *thumbnailPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
         p->setExpiryTimeout(10000);
+        qAddPostRoutine([] { thumbnailPool()->waitForDone(kExitWaitMs); });
         return p;
     }();
     return pool;
@@ -25,8 +31,10 @@ QThreadPool *thumbnailPool()
 
 std::shared_ptr<const ThumbnailerTable> sharedThumbnailers()
 {
-    static const auto table = std::make_shared<const ThumbnailerTable>(ThumbnailerTable::load());
-    return table;
+    // Never destroyed: a worker may still hold it while the program ends.
+    static const auto *table = new std::shared_ptr<const ThumbnailerTable>(
+        std::make_shared<const ThumbnailerTable>(ThumbnailerTable::load()));
+    return *table;
 }
 
 constexpr qsizetype kHeldBytes = 96 * 1024 * 1024;
