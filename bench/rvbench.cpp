@@ -28,6 +28,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("password"), benchPassword},
         {QStringLiteral("update-check"), benchUpdateCheck},
         {QStringLiteral("smbios"), benchSmbios},
+        {QStringLiteral("thumbnails"), benchThumbnails},
+        {QStringLiteral("thumbview"), benchThumbView},
     };
     QStringList args = app.arguments().mid(1);
     const auto command = args.isEmpty() ? commands.end() : commands.find(args.first());

@@ -15,3 +15,5 @@ int benchDigest(const QStringList &args);
 int benchPassword(const QStringList &args);
 int benchUpdateCheck(const QStringList &args);
 int benchSmbios(const QStringList &args);
+int benchThumbnails(const QStringList &args);
+int benchThumbView(const QStringList &args);

@@ -212,6 +212,7 @@ void TMainform::FormShow()
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Ravendole"));
     loadLeftPanelWidth(stored.leftWidth);
     loadViewPreferences(stored);
+    loadThumbnailSize();
     checkSnapshotStartMode();
     LoadColumnWidths();
     RestoreSnapshot();   // FSnapshotRestored once the last state is replayed

@@ -39,6 +39,8 @@ class RVShellNotifier;
 class ShellCombo;
 class ShellList;
 class ShellTree;
+class ThumbnailView;
+class QStackedWidget;
 class QTimer;
 class QToolBar;
 class TImageForm;
@@ -183,7 +185,6 @@ private:
     void ActionMotDePasseExecute();
     void ActionCalculsTemporelsExecute();
     void ActionCalculatriceExecute();
-    void ActionBoutonVignettesExecute() {}
     void GererFavorisClick() {}
     void mnuReplierArborescenceClick();
 
@@ -363,4 +364,20 @@ private:
     SnapshotRestore *m_snapshotRestore = nullptr;   // the replay on its way, if any
     std::array<quint16, 4> m_columnWidths{};    // the remembered column widths
     TreeExpander *m_treeExpander = nullptr;
+    // Thumbnail view
+public:
+    // Reads the thumbnail edge ("TrackBarVgnTaille.Position", when stored) and whether folders
+    // are left out of the thumbnails again, and applies them; a thumbnail view on screen
+    // changes at once.
+    void applyThumbnailPreferences();
+    // Whether the list shows thumbnails (the toggle button is down).
+    bool thumbnailsShown() const;
+private:
+    QWidget *createListStack(QWidget *parent);
+    void ActionBoutonVignettesExecute();
+    void loadThumbnailSize();
+    void reselectByCaption(const QStringList &captions);
+    QStackedWidget *m_listStack = nullptr;
+    ::ThumbnailView *ShellThumbnails = nullptr;
+    QStringList m_thumbnailNames;   // captions selected before a switch, while it runs
 };

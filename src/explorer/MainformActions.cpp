@@ -45,8 +45,7 @@ const QSet<QString> &actionsNotYetAvailable()
 {
     static const QSet<QString> names{
         QStringLiteral("ActionPreferences"),
-        QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"),
-        QStringLiteral("ActionBoutonVignettes")};
+        QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori")};
     return names;
 }
 

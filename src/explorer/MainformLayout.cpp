@@ -152,8 +152,7 @@ QWidget *TMainform::createRightPanel(QWidget *parent)
     objects->setContentsMargins(0, 0, 0, 0);
     objects->setSpacing(0);
     objects->addWidget(ToolbarFichier);
-    ShellList->setParent(TabSheetObjets);
-    objects->addWidget(ShellList, 1);
+    objects->addWidget(createListStack(TabSheetObjets), 1);
     RVPageControl->addTab(TabSheetObjets, QStringLiteral("Dossiers et fichiers"));
 
     TabSheetGraf = named(new SizeChartPage, "TabSheetGraf");

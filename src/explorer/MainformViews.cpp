@@ -395,6 +395,8 @@ void TMainform::ShellListPopulated()
         TabSheetGraf->Fill();
         return;
     }
+    if (thumbnailsShown())
+        return;
     UpdateObjectCount();
     UpdateActionStates(true);
     ApplyColumnWidths();

@@ -6,6 +6,7 @@
 #include "FolderSizeJob.h"
 #include "ShellListModel.h"
 #include "ShellTexts.h"
+#include "ThumbnailFiles.h"
 #include "Trash.h"
 #include "UserDirs.h"
 
@@ -245,6 +246,8 @@ QStringList ShellList::deleteItems(const SelectionList &items, bool confirm)
         const QString error = moveToTrashNative(item.nativePath);
         if (!error.isEmpty())
             errors.append(error);
+        else
+            rv::platform::removeThumbnails(item.nativePath);
     }
     QApplication::restoreOverrideCursor();
     if (!errors.isEmpty())

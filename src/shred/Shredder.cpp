@@ -2,6 +2,7 @@
 
 #include "DirReader.h"
 #include "SubstituteParams.h"
+#include "ThumbnailFiles.h"
 #include "TreeWalk.h"
 
 #include <QFile>
@@ -462,9 +463,12 @@ private:
 void TShredder::destroyEntry(int dir, const QByteArray &dirPath, const QByteArray &name,
                              pf::NodeKind kind, bool silent)
 {
-    if (kind == pf::NodeKind::File)
+    if (kind == pf::NodeKind::File) {
         overwriteAt(dir, dirPath, name, silent, false);
-    else
+        // A thumbnail is a copy of the picture: it goes with the data, whether or not the
+        // file could then be removed.
+        pf::removeThumbnails(pf::joinPath(dirPath, name));
+    } else
         renameAndRemoveAt(dir, dirPath, name, true);   // a link, a pipe...: never opened
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include "ThumbnailFiles.h"
 #include "Trash.h"
 
 namespace {
@@ -44,7 +45,10 @@ TransferPrompts &prompts()
 
 QString trashItem(const QByteArray &path)
 {
-    return rv::platform::moveToTrashNative(path);
+    const QString error = rv::platform::moveToTrashNative(path);
+    if (error.isEmpty())
+        rv::platform::removeThumbnails(path);
+    return error;
 }
 
 void showRefusal(QWidget *parent, const QString &title, TransferResult::Refusal refusal,
