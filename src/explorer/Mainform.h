@@ -169,7 +169,6 @@ private:
     // Commands without a window of their own in this program: present in the menus, disabled,
     // connected here so that their place and shortcuts are fixed.
     void ActionPurgeExecute();
-    void ActionPreferencesExecute() {}
     void ActionShutdownExecute();
     void ActionAddFolderFavoriExecute() {}
     void ActionAddFileFavoriExecute() {}
@@ -182,6 +181,15 @@ private:
     void ActionBoutonVignettesExecute() {}
     void GererFavorisClick() {}
     void mnuReplierArborescenceClick() {}
+
+    // Preferences window (MainformPreferences.cpp): what it changes on this window at once.
+    void ActionPreferencesExecute();
+    void applyToolbarText(bool withText);
+
+    // Thumbnail view
+    // Takes the stored thumbnail preferences (edge size, folders left out) into an open
+    // thumbnail view; nothing in the report view.
+    void applyThumbnailPreferences();
 
     // Menus, toolbar, toggles (MainformMenus.cpp).
     void createMainMenu();
