@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,8 +48,10 @@ void TFormPreferences::buildLayout()
         "Avertissement\u00a0: la modification des paramètres de cette fenêtre nécessite le redémarrage du programme.")),
         "LabelAvertissement");
     LabelAvertissement->setWordWrap(true);
-    LabelAvertissement->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
-    auto *banner = named(new QWidget, "PanelAvertissement");
+    // Colours of its own, so that the warning reads the same on every visual style.
+    auto *banner = named(new QFrame, "PanelAvertissement");
+    banner->setStyleSheet(QStringLiteral("QFrame#PanelAvertissement { background: #fff4ce; border: 1px solid #d8b860; }"
+                                         "QLabel { color: #7a1010; font-weight: bold; background: transparent; }"));
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->addWidget(LabelAvertissement);
 
