@@ -175,7 +175,6 @@ private:
     // Commands without a window of their own in this program: present in the menus, disabled,
     // connected here so that their place and shortcuts are fixed.
     void ActionPurgeExecute();
-    void ActionPreferencesExecute() {}
     void ActionShutdownExecute();
     void ActionAddFolderFavoriExecute() {}
     void ActionAddFileFavoriExecute() {}
@@ -187,6 +186,10 @@ private:
     void ActionCalculatriceExecute();
     void GererFavorisClick() {}
     void mnuReplierArborescenceClick();
+
+    // Preferences window (MainformPreferences.cpp): what it changes on this window at once.
+    void ActionPreferencesExecute();
+    void applyToolbarText(bool withText);
 
     // Menus, toolbar, toggles (MainformMenus.cpp).
     void createMainMenu();

@@ -44,7 +44,6 @@ struct ActionDef
 const QSet<QString> &actionsNotYetAvailable()
 {
     static const QSet<QString> names{
-        QStringLiteral("ActionPreferences"),
         QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori")};
     return names;
 }

@@ -199,13 +199,7 @@ void TMainform::createFilesToolbar()
 void TMainform::applyToolbarLook()
 {
     const std::optional<bool> withText = ExplorerPreferences::loadToolbarText();
-    if (withText && !*withText) {
-        ToolbarFichier->setIconSize(QSize(24, 24));
-        ToolbarFichier->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    } else {
-        ToolbarFichier->setIconSize(QSize(16, 16));
-        ToolbarFichier->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    }
+    applyToolbarText(!withText || *withText);
 }
 
 // ---------------------------------------------------------------------------------------------

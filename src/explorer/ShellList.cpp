@@ -201,6 +201,13 @@ void ShellList::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
+void ShellList::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
 void ShellList::keyPressEvent(QKeyEvent *event)
 {
     if (state() != EditingState) {

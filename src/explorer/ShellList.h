@@ -56,6 +56,8 @@ signals:
     void errorOccurred(const QString &message);
 
 protected:
+    // A new font (the preferences) gives the rows a height to match.
+    void changeEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
