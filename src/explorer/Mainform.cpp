@@ -213,6 +213,7 @@ void TMainform::FormShow()
     // window starts on the user's home folder rather than on an empty list.
     showStartFolder();
     FSnapshotRestored = true;
+    importOldFavourites();
 }
 
 void TMainform::placeWindow(const WindowPlace &stored)
@@ -266,6 +267,7 @@ void TMainform::firstDeferredStep()
     if (FPrepared)
         return;
     FPrepared = true;
+    rebuildFavouritesMenu();
     applyGaugeLook();
     setActionEnabled(QStringLiteral("ActionShredder"), false);
     setActionEnabled(QStringLiteral("ActionDateHeure"), false);

@@ -30,6 +30,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class FavouritesMenu;
 class FolderSizeJob;
 class SizeChartPage;
 class RVShellLink;
@@ -171,8 +172,8 @@ private:
     void ActionPurgeExecute();
     void ActionPreferencesExecute() {}
     void ActionShutdownExecute();
-    void ActionAddFolderFavoriExecute() {}
-    void ActionAddFileFavoriExecute() {}
+    void ActionAddFolderFavoriExecute();
+    void ActionAddFileFavoriExecute();
     void ActionDateExecute();
     void ActionAProposExecute();
     void ActionEmpreinteFichierExecute();
@@ -180,7 +181,7 @@ private:
     void ActionCalculsTemporelsExecute();
     void ActionCalculatriceExecute();
     void ActionBoutonVignettesExecute() {}
-    void GererFavorisClick() {}
+    void GererFavorisClick();
     void mnuReplierArborescenceClick() {}
 
     // Menus, toolbar, toggles (MainformMenus.cpp).
@@ -256,6 +257,12 @@ private:
     void ChartOpenFolder(const QByteArray &nativePath);
     QMetaObject::Connection m_chartOpenFailure;   // the watch for the last bar opened
     static quint64 itemSize(const SelectionItem &item, const std::atomic<bool> &cancel);
+
+    // Favourites (MainformFavourites.cpp): the entries of the menu "Favoris", rebuilt from the
+    // store after every change, and the one-time import of the old favourites at show.
+    void rebuildFavouritesMenu();
+    void importOldFavourites();
+    FavouritesMenu *m_favouritesMenu = nullptr;
 
     // The actions by name, and the entries whose captions the language file may replace.
     QHash<QString, QAction *> m_actions;

@@ -45,7 +45,6 @@ const QSet<QString> &actionsNotYetAvailable()
 {
     static const QSet<QString> names{
         QStringLiteral("ActionPreferences"),
-        QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori"),
         QStringLiteral("ActionBoutonVignettes")};
     return names;
 }
