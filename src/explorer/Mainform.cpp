@@ -216,6 +216,7 @@ void TMainform::FormShow()
     checkSnapshotStartMode();
     LoadColumnWidths();
     RestoreSnapshot();   // FSnapshotRestored once the last state is replayed
+    importOldFavourites();
 }
 
 void TMainform::placeWindow(const WindowPlace &stored)
@@ -270,6 +271,7 @@ void TMainform::firstDeferredStep()
     if (FPrepared)
         return;
     FPrepared = true;
+    rebuildFavouritesMenu();
     applyGaugeLook();
     setActionEnabled(QStringLiteral("ActionShredder"), false);
     setActionEnabled(QStringLiteral("ActionDateHeure"), false);

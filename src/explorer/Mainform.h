@@ -32,6 +32,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class FavouritesMenu;
 class FolderSizeJob;
 class SizeChartPage;
 class RVShellLink;
@@ -176,15 +177,15 @@ private:
     // connected here so that their place and shortcuts are fixed.
     void ActionPurgeExecute();
     void ActionShutdownExecute();
-    void ActionAddFolderFavoriExecute() {}
-    void ActionAddFileFavoriExecute() {}
+    void ActionAddFolderFavoriExecute();
+    void ActionAddFileFavoriExecute();
     void ActionDateExecute();
     void ActionAProposExecute();
     void ActionEmpreinteFichierExecute();
     void ActionMotDePasseExecute();
     void ActionCalculsTemporelsExecute();
     void ActionCalculatriceExecute();
-    void GererFavorisClick() {}
+    void GererFavorisClick();
     void mnuReplierArborescenceClick();
 
     // Preferences window (MainformPreferences.cpp): what it changes on this window at once.
@@ -264,6 +265,12 @@ private:
     void ChartOpenFolder(const QByteArray &nativePath);
     QMetaObject::Connection m_chartOpenFailure;   // the watch for the last bar opened
     static quint64 itemSize(const SelectionItem &item, const std::atomic<bool> &cancel);
+
+    // Favourites (MainformFavourites.cpp): the entries of the menu "Favoris", rebuilt from the
+    // store after every change, and the one-time import of the old favourites at show.
+    void rebuildFavouritesMenu();
+    void importOldFavourites();
+    FavouritesMenu *m_favouritesMenu = nullptr;
 
     // The actions by name, and the entries whose captions the language file may replace.
     QHash<QString, QAction *> m_actions;

@@ -43,8 +43,7 @@ struct ActionDef
 // and their name leaves this list.
 const QSet<QString> &actionsNotYetAvailable()
 {
-    static const QSet<QString> names{
-        QStringLiteral("ActionAddFolderFavori"), QStringLiteral("ActionAddFileFavori")};
+    static const QSet<QString> names;
     return names;
 }
 
@@ -91,8 +90,8 @@ void TMainform::createActions()
         {"ActionListeSelection", "Objets", "Sélectionner", "Tout sélectionner/désélectionner", {}, "edit-select-all", true, &M::ActionListeSelectionExecute},
         {"ActionRenommer", "Objets", "Renommer", "Renommer la sélection (simple)", {}, "edit-rename|insert-text", true, &M::ActionRenommerExecute},
         {"ActionShutdown", "Application", "Arrêt du système...", "", {}, "system-shutdown", false, &M::ActionShutdownExecute},
-        {"ActionAddFolderFavori", "Objets", "Ajouter le DOSSIER courant de la liste des \"Éléments\"", "", {}, "bookmark-new", true, &M::ActionAddFolderFavoriExecute},
-        {"ActionAddFileFavori", "Objets", "Ajouter le FICHIER courant de la liste des \"Éléments\"", "", {}, "bookmark-new", true, &M::ActionAddFileFavoriExecute},
+        {"ActionAddFolderFavori", "Objets", "Ajouter le DOSSIER courant de la liste des «\u00a0Éléments\u00a0»", "", {}, "bookmark-new", true, &M::ActionAddFolderFavoriExecute},
+        {"ActionAddFileFavori", "Objets", "Ajouter le FICHIER courant de la liste des «\u00a0Éléments\u00a0»", "", {}, "bookmark-new", true, &M::ActionAddFileFavoriExecute},
         {"ActionDate", "Application", "Date du jour...", "", {}, "x-office-calendar", false, &M::ActionDateExecute},
         {"ActionDeplacePrecedent", "Objets", "Précédent", "Déplacement précédent", {}, "go-previous", true, &M::ActionDeplacePrecedentExecute},
         {"ActionDeplaceSuivant", "Objets", "Suivant", "Déplacement suivant", {}, "go-next", true, &M::ActionDeplaceSuivantExecute},

@@ -143,6 +143,7 @@ void TMainform::ActionPurgeExecute()
         TFormPurge purge(this, PurgeSources::system(), [this] { ShellList->refresh(); });
         purge.exec();
     }
+    rebuildFavouritesMenu();
     UpdateObjectCount();
     ActionActualiserExecute();
 }

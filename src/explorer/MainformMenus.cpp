@@ -90,7 +90,6 @@ void TMainform::createMainMenu()
     addMenuItem(favourites, "Ajouterledossier1", "ActionAddFolderFavori");
     addMenuItem(favourites, "Ajouterlefichier1", "ActionAddFileFavori");
     QAction *manage = addMenuItem(favourites, "GererFavoris1", nullptr, QStringLiteral("&Gérer les favoris..."));
-    manage->setEnabled(false);
     connect(manage, &QAction::triggered, this, &TMainform::GererFavorisClick);
     favourites->addSeparator();
 
