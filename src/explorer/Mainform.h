@@ -41,6 +41,7 @@ class QTimer;
 class QToolBar;
 class TImageForm;
 class TLedIndicator;
+class TrashList;
 class TTransferCommands;
 struct MainformSettings;
 struct ShredCommandHost;
@@ -327,6 +328,12 @@ private:
     bool m_selectionTaskAgain = false;   // the selection changed while the task ran
     bool m_listRefreshQueued = false;    // a list refresh after notified changes is on its way
     QTimer *m_selectionSettle = nullptr;
+
+    // The trash's place in the tree, shown in the file list's stead (MainformTrash.cpp).
+    QWidget *createTrashList(QWidget *parent);
+    void showTrashPlace(bool shown);
+    ::TrashList *ListeCorbeille = nullptr;
+    bool m_trashShown = false;
 
     QPointer<TImageForm> m_imageForm;
     TTransferCommands *m_transfer = nullptr;

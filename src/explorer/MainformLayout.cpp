@@ -154,6 +154,7 @@ QWidget *TMainform::createRightPanel(QWidget *parent)
     objects->addWidget(ToolbarFichier);
     ShellList->setParent(TabSheetObjets);
     objects->addWidget(ShellList, 1);
+    objects->addWidget(createTrashList(TabSheetObjets), 1);
     RVPageControl->addTab(TabSheetObjets, QStringLiteral("Dossiers et fichiers"));
 
     TabSheetGraf = named(new SizeChartPage, "TabSheetGraf");

@@ -388,7 +388,7 @@ void TMainform::refreshListAfterChange()
 
 void TMainform::ShellListPopulated()
 {
-    if (!FStartupDone || !FSnapshotRestored || FClosing)
+    if (!FStartupDone || !FSnapshotRestored || FClosing || m_trashShown)
         return;
     // The chart page measures the folder itself when it is the page shown.
     if (RVPageControl->currentWidget() == TabSheetGraf) {

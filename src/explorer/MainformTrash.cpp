@@ -1,0 +1,60 @@
+// The trash's place: chosen in the tree, the trash takes the file list's place on the first
+// page; choosing a folder anywhere (tree, path box, history) brings the list back. While the
+// trash shows, the commands that act on the shown folder (paste, new folder, new document)
+// are off: the folder they would act on is not the one in view.
+#include "Mainform.h"
+
+#include "Places.h"
+#include "RVShellLink.h"
+#include "ShellCombo.h"
+#include "ShellList.h"
+#include "ShellTree.h"
+#include "TransferCommands.h"
+#include "TrashList.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+QWidget *TMainform::createTrashList(QWidget *parent)
+{
+    ListeCorbeille = new ::TrashList(parent);
+    ListeCorbeille->hide();
+    connect(ShellTree, &::ShellTree::trashSelected, this, [this] { showTrashPlace(true); });
+    connect(ShellTree, &::ShellTree::folderSelected, this, [this] { showTrashPlace(false); });
+    connect(m_shellLink, &RVShellLink::folderChanged, this, [this] { showTrashPlace(false); });
+    return ListeCorbeille;
+}
+
+void TMainform::showTrashPlace(bool shown)
+{
+    if (shown == m_trashShown) {
+        if (shown)
+            ListeCorbeille->reload();
+        return;
+    }
+    m_trashShown = shown;
+    ShellList->setVisible(!shown);
+    ListeCorbeille->setVisible(shown);
+    if (shown) {
+        // What the hidden list holds selected must not be cut, copied or shredded from here.
+        ShellList->clearSelection();
+        UpdateActionStates(false);
+        for (const char *name : {"ActionColler", "ActionNouveauDossier", "ActionNouveauFichier"})
+            setActionEnabled(QLatin1String(name), false);
+        StatusNombreObjets->clear();
+        StatusSelection->clear();
+        StatusTailleDossier->hide();
+        ShellCombo->lineEdit()->setText(placesText("PlaceCorbeille", "Corbeille"));
+        ListeCorbeille->reload();
+        ListeCorbeille->view()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    setActionEnabled(QStringLiteral("ActionNouveauDossier"), true);
+    setActionEnabled(QStringLiteral("ActionNouveauFichier"), true);
+    setActionEnabled(QStringLiteral("ActionColler"), m_transfer && m_transfer->isPasteEnabled());
+    ShellCombo->setPath(m_shellLink->currentFolder());
+    UpdateObjectCount();
+    UpdateActionStates(true);
+}
