@@ -468,6 +468,11 @@ FolderTreeModel::Node *FolderTreeModel::baseFor(const QByteArray &path, const QB
                 return top.get();
         }
     }
+    // A place itself (the home folder at start) is shown as that place.
+    for (const auto &top : m_root->children) {
+        if (top->isPlace && top->path == path)
+            return top.get();
+    }
     return volumeFor(path);
 }
 

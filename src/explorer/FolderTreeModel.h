@@ -45,7 +45,8 @@ public:
     // the folder is in the tree or known not to be. A newer call replaces an earlier one
     // still on its way.
     // 'within' names a place at the top (its full path) to look in first when it holds
-    // 'path': a choice made inside a place stays there.
+    // 'path': a choice made inside a place stays there. Else the path of a place is that
+    // place, and any other path is looked up under its volume.
     QModelIndex reachPath(const QByteArray &path, const QByteArray &within = {});
     // The full path of the place at the top that holds 'index' (the place itself included);
     // empty when 'index' is in a volume's branch or is the trash.

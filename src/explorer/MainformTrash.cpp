@@ -13,9 +13,7 @@
 #include "TrashList.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 QWidget *TMainform::createTrashList(QWidget *parent)
 {
@@ -38,14 +36,13 @@ void TMainform::showTrashPlace(bool shown)
     ShellList->setVisible(!shown);
     ListeCorbeille->setVisible(shown);
     if (shown) {
-        // What the hidden list holds selected must not be cut, copied or shredded from here.
+        // What the hidden list holds selected must not be cut, copied or shredded from here:
+        // the window counts no item while the trash shows, so the rules turn the selection
+        // commands off and empty the panes.
         ShellList->clearSelection();
         UpdateActionStates(false);
         for (const char *name : {"ActionColler", "ActionNouveauDossier", "ActionNouveauFichier"})
             setActionEnabled(QLatin1String(name), false);
-        StatusNombreObjets->clear();
-        StatusSelection->clear();
-        StatusTailleDossier->hide();
         ShellCombo->lineEdit()->setText(placesText("PlaceCorbeille", "Corbeille"));
         ListeCorbeille->reload();
         ListeCorbeille->view()->setFocus(Qt::OtherFocusReason);

@@ -163,12 +163,13 @@ void TMainform::applyViewPreferences()
 
 qint64 TMainform::itemCount() const
 {
-    return ShellList->itemCount();
+    // The trash in view: the hidden list's folder is not what the commands may act on.
+    return m_trashShown ? 0 : ShellList->itemCount();
 }
 
 qint64 TMainform::selectedCount() const
 {
-    return ShellList->selectedCount();
+    return m_trashShown ? 0 : ShellList->selectedCount();
 }
 
 SelectionList TMainform::selectionList() const

@@ -25,12 +25,19 @@ TrashList::TrashList(QWidget *parent)
     m_view->setShowGrid(false);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setWordWrap(false);
+    // Rows and headers as in the file list, whose place this view takes.
     m_view->verticalHeader()->hide();
-    m_view->horizontalHeader()->setStretchLastSection(false);
-    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_view->horizontalHeader()->resizeSection(TrashListModel::NameColumn, 220);
-    m_view->horizontalHeader()->resizeSection(TrashListModel::OriginColumn, 280);
-    m_view->horizontalHeader()->resizeSection(TrashListModel::DeletedColumn, 130);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(TrashListModel::OriginColumn, QHeaderView::Stretch);
+    header->resizeSection(TrashListModel::NameColumn, 220);
+    header->resizeSection(TrashListModel::DeletedColumn, 130);
+    header->resizeSection(TrashListModel::SizeColumn, 90);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->installEventFilter(this);
 

@@ -192,6 +192,9 @@ private slots:
         QCOMPARE(top.at(top.size() - 2), kTrashPlace);
         QCOMPARE(top.last(), QByteArray("/"));
         QCOMPARE(model.indexForPath("/"), model.index(top.size() - 1, 0));
+        // A place's own path shows as that place; a folder below it, under its volume.
+        QCOMPARE(reach(model, home.native("Docs")), model.index(1, 0));
+        QCOMPARE(reach(model, home.native()), model.index(0, 0));
         const QModelIndex trash = model.index(top.size() - 2, 0);
         QVERIFY(model.isTrash(trash));
         QVERIFY(!model.hasChildren(trash));
@@ -338,7 +341,7 @@ private slots:
         QVERIFY(!list->isVisible());
         QCOMPARE(combo->currentText(), QStringLiteral("Corbeille"));
         QCOMPARE(window.currentFolder(), shown);   // the commands still know the folder left
-        for (const char *name : {"ActionColler", "ActionNouveauDossier", "ActionNouveauFichier", "ActionCopier"})
+        for (const char *name : {"ActionColler", "ActionNouveauDossier", "ActionNouveauFichier", "ActionCopier", "ActionListeSelection"})
             QVERIFY2(!window.action(QLatin1String(name))->isEnabled(), name);
         QTRY_COMPARE(trash->trashModel()->rowCount(), 1);
 
