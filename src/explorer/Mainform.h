@@ -332,6 +332,8 @@ private:
     // The trash's place in the tree, shown in the file list's stead (MainformTrash.cpp).
     QWidget *createTrashList(QWidget *parent);
     void showTrashPlace(bool shown);
+    // Back from the trash to the folder shown before it, selected in the tree.
+    void leaveTrashPlace();
     ::TrashList *ListeCorbeille = nullptr;
     bool m_trashShown = false;
 

@@ -55,3 +55,9 @@ void TMainform::showTrashPlace(bool shown)
     UpdateObjectCount();
     UpdateActionStates(true);
 }
+
+void TMainform::leaveTrashPlace()
+{
+    showTrashPlace(false);
+    ShellTree->selectPath(m_shellLink->currentFolderNative());
+}

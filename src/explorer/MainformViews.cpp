@@ -16,6 +16,7 @@
 #include "ShellListModel.h"
 #include "ShellTree.h"
 #include "SizeChartPage.h"
+#include "TrashList.h"
 #include "UserDirs.h"
 #include "Volumes.h"
 
@@ -246,7 +247,7 @@ bool TMainform::listIsEditing() const
 
 bool TMainform::canGoBack() const
 {
-    return m_shellLink->canGoBack();
+    return m_trashShown || m_shellLink->canGoBack();
 }
 
 bool TMainform::canGoForward() const
@@ -256,7 +257,11 @@ bool TMainform::canGoForward() const
 
 void TMainform::goBack()
 {
-    m_shellLink->back();
+    // The trash is no place of the history: back from it is the folder shown before it.
+    if (m_trashShown)
+        leaveTrashPlace();
+    else
+        m_shellLink->back();
 }
 
 void TMainform::goForward()
@@ -267,6 +272,8 @@ void TMainform::goForward()
 void TMainform::refreshViews()
 {
     ShellTree->refresh();
+    if (m_trashShown)
+        ListeCorbeille->reload();
     if (!listIsEditing())
         ShellList->refresh();
 }

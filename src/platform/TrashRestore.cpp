@@ -14,7 +14,7 @@ namespace {
 
 QString restoreFailure(const QByteArray &path, const QString &reason)
 {
-    return QStringLiteral("Impossible de restaurer « %1 » : %2").arg(displayName(path), reason);
+    return QStringLiteral("Impossible de restaurer « %1 » : %2").arg(displayName(path), reason);
 }
 
 // The info file is outside input (a volume's trash comes with the volume): only a plain

@@ -357,6 +357,15 @@ private slots:
         std::unique_ptr<QMenu> empty(trash->createContextMenu(&window));
         QVERIFY(!empty->findChild<QAction *>(QStringLiteral("MenuRestaurer"))->isEnabled());
 
+        // "Précédent" from the trash is the folder shown before it, not the one before that.
+        QAction *back = window.action(QStringLiteral("ActionDeplacePrecedent"));
+        QVERIFY(back->isEnabled());
+        back->trigger();
+        QVERIFY(list->isVisible());
+        QVERIFY(!trash->isVisible());
+        QCOMPARE(window.currentFolder(), shown);
+        QTRY_COMPARE(tree->selectedPath(), nativePath(shown));
+
         // Back to the folder shown before, chosen in the tree: the link does not move, the
         // list comes back all the same.
         tree->setCurrentIndex(trashIndex);
