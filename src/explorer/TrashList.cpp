@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TrashList::TrashList(QWidget *parent)
     : QWidget(parent), m_model(new TrashListModel(this)), m_view(new QTableView(this)), m_count(new QLabel(this))
 {
