@@ -3,7 +3,9 @@
 #include "BackgroundPool.h"
 #include "DirReader.h"
 #include "NaturalCompare.h"
+#include "Places.h"
 #include "RenameItem.h"
+#include "VolumeLabels.h"
 #include "Volumes.h"
 
 #include <QFileIconProvider>
@@ -39,6 +41,10 @@ struct FolderTreeModel::Node
     std::vector<std::unique_ptr<Node>> children;
     bool fetched = false;
     bool isVolume = false;
+    bool isPlace = false;        // a place at the top: the home folder, a user folder, the trash
+    Place place;
+    QString device;              // volumes: the device the mount table names
+    QString label;               // volumes: the label of their file system, when known
     bool isLink = false;
     bool loop = false;
     bool hasIdentity = false;    // the folder was opened: 'identity' is what it leads to
@@ -141,8 +147,9 @@ FolderTreeModel::FolderTreeModel(QObject *parent)
     m_folderIcon = icons.icon(QFileIconProvider::Folder);
     m_driveIcon = icons.icon(QFileIconProvider::Drive);
     m_linkIcon = QIcon::fromTheme(QStringLiteral("folder-remote"), m_folderIcon);
+    m_trashIcon = QIcon::fromTheme(QStringLiteral("user-trash"), m_folderIcon);
     m_root->fetched = true;
-    m_root->children = readVolumes();
+    m_root->children = readTop();
     for (auto &child : m_root->children)
         child->parent = m_root.get();
 }
@@ -161,9 +168,117 @@ std::vector<std::unique_ptr<FolderTreeModel::Node>> FolderTreeModel::readVolumes
         node->display = v.mountPoint;
         node->fold = node->display;
         node->isVolume = true;
+        node->device = v.source;
+        node->label = m_labels.value(v.source);
         volumes.push_back(std::move(node));
     }
     return volumes;
+}
+
+std::vector<std::unique_ptr<FolderTreeModel::Node>> FolderTreeModel::readTop()
+{
+    const auto placeNode = [](const Place &place) {
+        auto node = std::make_unique<Node>();
+        node->path = place.path;
+        node->display = displayName(place.path);
+        node->isPlace = true;
+        node->place = place;
+        // The trash has no branch: it is never read.
+        node->fetched = place.kind == Place::Trash;
+        return node;
+    };
+    std::vector<std::unique_ptr<Node>> top;
+    for (const Place &place : userPlaces())
+        top.push_back(placeNode(place));
+    std::vector<std::unique_ptr<Node>> volumes = readVolumes();
+    // A device that went may come back holding another volume (a stick swapped for
+    // another): its label is asked again then.
+    QSet<QString> mounted;
+    for (const auto &volume : volumes)
+        mounted.insert(volume->device);
+    m_labels.removeIf([&mounted](const auto &it) { return !mounted.contains(it.key()); });
+    QStringList unasked;
+    for (size_t i = 1; i < volumes.size(); ++i) {
+        if (!m_labels.contains(volumes[i]->device)) {
+            m_labels.insert(volumes[i]->device, QString());
+            unasked.append(volumes[i]->device);
+        }
+        top.push_back(std::move(volumes[i]));
+    }
+    top.push_back(placeNode(trashPlace()));
+    if (!volumes.empty())
+        top.push_back(std::move(volumes.front()));   // "/" comes first from the volumes
+    if (!unasked.isEmpty())
+        askLabels(unasked);
+    return top;
+}
+
+namespace {
+
+QByteArray topKey(const FolderTreeModel::Node &node);
+
+} // namespace
+
+void FolderTreeModel::askLabels(const QStringList &devices)
+{
+    // blkid reads the device itself: a dying stick must not hold the window.
+    runInBackground([back = m_return, devices, this] {
+        QHash<QString, QString> labels;
+        for (const QString &device : devices)
+            labels.insert(device, volumeLabel(device));
+        back->post([this, labels] { applyLabels(labels); });
+    });
+}
+
+void FolderTreeModel::applyLabels(const QHash<QString, QString> &labels)
+{
+    m_labels.insert(labels);
+    for (const auto &node : m_root->children) {
+        if (!node->isVolume || !labels.contains(node->device) || node->label == labels.value(node->device))
+            continue;
+        node->label = labels.value(node->device);
+        const QModelIndex index = indexOf(node.get());
+        emit dataChanged(index, index);
+    }
+}
+
+// Keeps the nodes at the top that are still there, with their branches, in the new order; a
+// node found out of that order (the order of the volumes changed) is read again.
+void FolderTreeModel::mergeTop(std::vector<std::unique_ptr<Node>> fresh)
+{
+    Node *root = m_root.get();
+    QSet<QByteArray> freshKeys;
+    for (const auto &n : fresh)
+        freshKeys.insert(topKey(*n));
+    for (int i = int(root->children.size()) - 1; i >= 0; --i) {
+        if (freshKeys.contains(topKey(*root->children[size_t(i)])))
+            continue;
+        beginRemoveRows({}, i, i);
+        forgetReads(root->children[size_t(i)].get());
+        root->children.erase(root->children.begin() + i);
+        endRemoveRows();
+    }
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        if (i < root->children.size() && topKey(*root->children[i]) == topKey(*fresh[i])) {
+            Node *kept = root->children[i].get();
+            if (kept->label != fresh[i]->label) {
+                kept->label = fresh[i]->label;
+                emit dataChanged(indexOf(kept), indexOf(kept));
+            }
+            continue;
+        }
+        fresh[i]->parent = root;
+        beginInsertRows({}, int(i), int(i));
+        root->children.insert(root->children.begin() + qsizetype(i), std::move(fresh[i]));
+        endInsertRows();
+    }
+    if (root->children.size() > fresh.size()) {
+        beginRemoveRows({}, int(fresh.size()), int(root->children.size()) - 1);
+        for (size_t i = fresh.size(); i < root->children.size(); ++i)
+            forgetReads(root->children[i].get());
+        root->children.erase(root->children.begin() + qsizetype(fresh.size()), root->children.end());
+        endRemoveRows();
+    }
 }
 
 FolderTreeModel::Node *FolderTreeModel::nodeOf(const QModelIndex &index) const
@@ -284,7 +399,7 @@ void FolderTreeModel::forgetReads(Node *node)
 
 void FolderTreeModel::refreshNode(Node *node)
 {
-    if (!node->fetched)
+    if (!node->fetched || (node->isPlace && node->place.kind == Place::Trash))
         return;
     if (node != m_root.get())
         startRead(node);
@@ -294,15 +409,16 @@ void FolderTreeModel::refreshNode(Node *node)
 
 void FolderTreeModel::refreshAll()
 {
-    merge(m_root.get(), readVolumes());
+    mergeTop(readTop());
     refreshNode(m_root.get());
 }
 
 void FolderTreeModel::refreshPath(const QByteArray &path)
 {
-    Node *node = findNode(path);
-    if (node && node->fetched)
-        startRead(node);
+    for (Node *node : nodesFor(path)) {
+        if (node->fetched)
+            startRead(node);
+    }
 }
 
 FolderTreeModel::Node *FolderTreeModel::volumeFor(const QByteArray &path) const
@@ -311,6 +427,8 @@ FolderTreeModel::Node *FolderTreeModel::volumeFor(const QByteArray &path) const
         return nullptr;
     Node *best = nullptr;
     for (const auto &volume : m_root->children) {
+        if (!volume->isVolume)
+            continue;
         const QByteArray &mp = volume->path;
         const bool covers = mp == "/" || path == mp || path.startsWith(mp + '/');
         if (covers && (!best || mp.size() > best->path.size()))
@@ -320,6 +438,16 @@ FolderTreeModel::Node *FolderTreeModel::volumeFor(const QByteArray &path) const
 }
 
 namespace {
+
+QByteArray topKey(const FolderTreeModel::Node &node)
+{
+    return (node.isPlace ? QByteArrayLiteral("p") : QByteArrayLiteral("v")) + node.path;
+}
+
+bool holds(const QByteArray &folder, const QByteArray &path)
+{
+    return folder == "/" || path == folder || path.startsWith(folder + '/');
+}
 
 // The names below 'volume' on the way to 'path'.
 QByteArrayList partsBelow(const QByteArray &volume, const QByteArray &path)
@@ -332,17 +460,63 @@ QByteArrayList partsBelow(const QByteArray &volume, const QByteArray &path)
 
 } // namespace
 
+FolderTreeModel::Node *FolderTreeModel::baseFor(const QByteArray &path, const QByteArray &within) const
+{
+    if (!within.isEmpty() && path.startsWith('/')) {
+        for (const auto &top : m_root->children) {
+            if (top->isPlace && top->path == within && holds(within, path))
+                return top.get();
+        }
+    }
+    // A place itself (the home folder at start) is shown as that place.
+    for (const auto &top : m_root->children) {
+        if (top->isPlace && top->path == path)
+            return top.get();
+    }
+    return volumeFor(path);
+}
+
+namespace {
+
+FolderTreeModel::Node *walkDown(FolderTreeModel::Node *node, const QByteArray &path);
+
+} // namespace
+
 FolderTreeModel::Node *FolderTreeModel::findNode(const QByteArray &path) const
 {
     Node *node = volumeFor(path);
-    if (!node)
-        return nullptr;
-    for (const QByteArray &part : partsBelow(node->path, path)) {
-        node = node->child(part);
-        if (!node)
-            return nullptr;
+    return node ? walkDown(node, path) : nullptr;
+}
+
+// The node of 'path' in the volumes' branches, then in every place that holds it.
+QList<FolderTreeModel::Node *> FolderTreeModel::nodesFor(const QByteArray &path) const
+{
+    QList<Node *> nodes;
+    if (Node *node = findNode(path))
+        nodes.append(node);
+    for (const auto &top : m_root->children) {
+        if (!top->isPlace || !path.startsWith('/') || !holds(top->path, path))
+            continue;
+        if (Node *node = walkDown(top.get(), path))
+            nodes.append(node);
     }
-    return node;
+    return nodes;
+}
+
+QByteArray FolderTreeModel::placeOf(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const Node *node = nodeOf(index);
+    while (node->parent && node->parent != m_root.get())
+        node = node->parent;
+    return node->isPlace && node->place.kind != Place::Trash ? node->path : QByteArray();
+}
+
+bool FolderTreeModel::isTrash(const QModelIndex &index) const
+{
+    const Node *node = index.isValid() ? nodeOf(index) : nullptr;
+    return node && node->isPlace && node->place.kind == Place::Trash;
 }
 
 QModelIndex FolderTreeModel::indexForPath(const QByteArray &path) const
@@ -350,10 +524,11 @@ QModelIndex FolderTreeModel::indexForPath(const QByteArray &path) const
     return indexOf(findNode(path));
 }
 
-QModelIndex FolderTreeModel::reachPath(const QByteArray &path)
+QModelIndex FolderTreeModel::reachPath(const QByteArray &path, const QByteArray &within)
 {
     m_reaching = path;
-    Node *node = volumeFor(path);
+    m_reachingWithin = within;
+    Node *node = baseFor(path, within);
     if (!node) {
         m_reaching.clear();
         return {};
@@ -387,7 +562,7 @@ void FolderTreeModel::advanceReach()
     if (m_reaching.isEmpty())
         return;
     const QByteArray path = m_reaching;
-    const QModelIndex index = reachPath(path);
+    const QModelIndex index = reachPath(path, m_reachingWithin);
     if (m_reaching.isEmpty())
         emit pathReached(path, index);
 }
@@ -459,11 +634,22 @@ QVariant FolderTreeModel::data(const QModelIndex &index, int role) const
     const Node *node = nodeOf(index);
     switch (role) {
     case Qt::DisplayRole:
+        if (node->isPlace)
+            return placeText(node->place);
+        if (node->isVolume && !node->label.isEmpty() && node->path != "/")
+            return node->label;
+        return node->display;
     case Qt::EditRole:
         return node->display;
     case Qt::DecorationRole:
+        if (node->isPlace) {
+            const QIcon &fallback = node->place.kind == Place::Trash ? m_trashIcon : m_folderIcon;
+            return QIcon::fromTheme(QLatin1String(node->place.iconName), fallback);
+        }
         return node->isVolume ? m_driveIcon : (node->isLink ? m_linkIcon : m_folderIcon);
     case Qt::ToolTipRole:
+        if (node->isPlace && node->place.kind == Place::Trash)
+            return placeText(node->place);
         return displayName(node->path);
     case NativePathRole:
         return node->path;
@@ -479,7 +665,7 @@ QVariant FolderTreeModel::data(const QModelIndex &index, int role) const
 Qt::ItemFlags FolderTreeModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractItemModel::flags(index);
-    if (index.isValid() && !nodeOf(index)->isVolume)
+    if (index.isValid() && !nodeOf(index)->isVolume && !nodeOf(index)->isPlace)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -489,7 +675,7 @@ bool FolderTreeModel::setData(const QModelIndex &index, const QVariant &value, i
     if (role != Qt::EditRole || !index.isValid())
         return false;
     Node *node = nodeOf(index);
-    if (node->isVolume || value.toString() == node->display)
+    if (node->isVolume || node->isPlace || value.toString() == node->display)
         return false;
     const QByteArray newName = rv::platform::nativePath(value.toString());
     // On the background pool: a folder on a mount that does not answer must not hold the
@@ -501,16 +687,18 @@ bool FolderTreeModel::setData(const QModelIndex &index, const QVariant &value, i
                 emit renameFailed(error);
                 return;
             }
-            // Found again by its path: the tree may have been read again meanwhile.
-            Node *renamed = findNode(path);
-            if (!renamed || renamed == m_root.get())
-                return;
-            renameNode(renamed, newName);
-            // A read of the branch running now may have listed it before the rename: the
-            // branch is read once more after it.
-            if (renamed->parent->readId != 0)
-                startRead(renamed->parent);
-            emit folderRenamed(indexOf(renamed));
+            // Found again by its path: the tree may have been read again meanwhile. The folder
+            // may show both in a place and under its volume.
+            for (Node *renamed : nodesFor(path)) {
+                if (renamed == m_root.get() || renamed->isPlace || renamed->isVolume)
+                    continue;
+                renameNode(renamed, newName);
+                // A read of the branch running now may have listed it before the rename: the
+                // branch is read once more after it.
+                if (renamed->parent->readId != 0)
+                    startRead(renamed->parent);
+                emit folderRenamed(indexOf(renamed));
+            }
         });
     });
     return true;
@@ -549,3 +737,17 @@ void FolderTreeModel::movePaths(Node *node, const QByteArray &path)
     for (const auto &child : node->children)
         movePaths(child.get(), joinPath(path, lastName(child->path)));
 }
+
+namespace {
+
+FolderTreeModel::Node *walkDown(FolderTreeModel::Node *node, const QByteArray &path)
+{
+    for (const QByteArray &part : partsBelow(node->path, path)) {
+        node = node->child(part);
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+} // namespace

@@ -1,6 +1,11 @@
 #pragma once
-// The folder tree: "/" and every mounted volume at the top, then folders, read lazily when a
-// branch is first expanded. Hidden folders are shown. A link to a folder is shown and can be
+// The folder tree. At the top, in this order: the places (the home folder and the user's
+// folders that exist), the mounted volumes other than "/" (named by the label of their file
+// system when they have one), the trash, and "/" last; then folders, read lazily when a
+// branch is first expanded. A place is a branch like any folder, its nodes under their full
+// paths; paths are looked up in the volumes' branches, unless a place is named to look in.
+// The trash's node has the path kTrashPlace (Places.h) and no branch. Volume labels are read
+// on a background thread and shown when they come. Hidden folders are shown. A link to a folder is shown and can be
 // opened, but a folder that is one of its own ancestors (a link loop) shows no children, so
 // expanding can never run into a cycle.
 //
@@ -43,7 +48,15 @@ public:
     // are read; else reads the missing ones in the background and emits pathReached() once
     // the folder is in the tree or known not to be. A newer call replaces an earlier one
     // still on its way.
-    QModelIndex reachPath(const QByteArray &path);
+    // 'within' names a place at the top (its full path) to look in first when it holds
+    // 'path': a choice made inside a place stays there. Else the path of a place is that
+    // place, and any other path is looked up under its volume.
+    QModelIndex reachPath(const QByteArray &path, const QByteArray &within = {});
+    // The full path of the place at the top that holds 'index' (the place itself included);
+    // empty when 'index' is in a volume's branch or is the trash.
+    QByteArray placeOf(const QModelIndex &index) const;
+    // Whether 'index' is the trash's node.
+    bool isTrash(const QModelIndex &index) const;
     // Whether a reachPath(path) is on its way.
     bool isReaching(const QByteArray &path) const;
     QByteArray nativePath(const QModelIndex &index) const;
@@ -99,6 +112,14 @@ private:
     void refreshNode(Node *node);
     void advanceReach();
     std::vector<std::unique_ptr<Node>> readVolumes();
+    // The nodes at the top, places and trash included, in their order; mergeTop() puts them
+    // in place keeping the nodes (and branches) still there.
+    std::vector<std::unique_ptr<Node>> readTop();
+    void mergeTop(std::vector<std::unique_ptr<Node>> fresh);
+    Node *baseFor(const QByteArray &path, const QByteArray &within) const;
+    QList<Node *> nodesFor(const QByteArray &path) const;
+    void askLabels(const QStringList &devices);
+    void applyLabels(const QHash<QString, QString> &labels);
 
     std::unique_ptr<Node> m_root;
     QIcon m_folderIcon;
@@ -108,4 +129,7 @@ private:
     QHash<quint64, Node *> m_reads;   // the running reads, by id
     quint64 m_lastRead = 0;
     QByteArray m_reaching;            // the path of a reachPath() on its way
+    QByteArray m_reachingWithin;      // and the place it looks in
+    QHash<QString, QString> m_labels; // volume labels by device, "" for none; asked once each
+    QIcon m_trashIcon;
 };

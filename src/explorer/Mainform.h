@@ -48,6 +48,7 @@ class TImageForm;
 class TLedIndicator;
 class TreeExpander;
 class SnapshotRestore;
+class TrashList;
 class TTransferCommands;
 struct MainformSettings;
 struct ShredCommandHost;
@@ -342,6 +343,14 @@ private:
     bool m_selectionTaskAgain = false;   // the selection changed while the task ran
     bool m_listRefreshQueued = false;    // a list refresh after notified changes is on its way
     QTimer *m_selectionSettle = nullptr;
+
+    // The trash's place in the tree, shown in the file list's stead (MainformTrash.cpp).
+    QWidget *createTrashList(QWidget *parent);
+    void showTrashPlace(bool shown);
+    // Back from the trash to the folder shown before it, selected in the tree.
+    void leaveTrashPlace();
+    ::TrashList *ListeCorbeille = nullptr;
+    bool m_trashShown = false;
 
     QPointer<TImageForm> m_imageForm;
     TTransferCommands *m_transfer = nullptr;

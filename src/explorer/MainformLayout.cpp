@@ -153,6 +153,7 @@ QWidget *TMainform::createRightPanel(QWidget *parent)
     objects->setSpacing(0);
     objects->addWidget(ToolbarFichier);
     objects->addWidget(createListStack(TabSheetObjets), 1);
+    objects->addWidget(createTrashList(TabSheetObjets), 1);
     RVPageControl->addTab(TabSheetObjets, QStringLiteral("Dossiers et fichiers"));
 
     TabSheetGraf = named(new SizeChartPage, "TabSheetGraf");

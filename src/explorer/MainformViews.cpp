@@ -16,6 +16,7 @@
 #include "ShellListModel.h"
 #include "ShellTree.h"
 #include "SizeChartPage.h"
+#include "TrashList.h"
 #include "UserDirs.h"
 #include "Volumes.h"
 
@@ -163,12 +164,13 @@ void TMainform::applyViewPreferences()
 
 qint64 TMainform::itemCount() const
 {
-    return ShellList->itemCount();
+    // The trash in view: the hidden list's folder is not what the commands may act on.
+    return m_trashShown ? 0 : ShellList->itemCount();
 }
 
 qint64 TMainform::selectedCount() const
 {
-    return ShellList->selectedCount();
+    return m_trashShown ? 0 : ShellList->selectedCount();
 }
 
 SelectionList TMainform::selectionList() const
@@ -245,7 +247,7 @@ bool TMainform::listIsEditing() const
 
 bool TMainform::canGoBack() const
 {
-    return m_shellLink->canGoBack();
+    return m_trashShown || m_shellLink->canGoBack();
 }
 
 bool TMainform::canGoForward() const
@@ -255,7 +257,11 @@ bool TMainform::canGoForward() const
 
 void TMainform::goBack()
 {
-    m_shellLink->back();
+    // The trash is no place of the history: back from it is the folder shown before it.
+    if (m_trashShown)
+        leaveTrashPlace();
+    else
+        m_shellLink->back();
 }
 
 void TMainform::goForward()
@@ -266,6 +272,8 @@ void TMainform::goForward()
 void TMainform::refreshViews()
 {
     ShellTree->refresh();
+    if (m_trashShown)
+        ListeCorbeille->reload();
     if (!listIsEditing())
         ShellList->refresh();
 }
@@ -388,7 +396,7 @@ void TMainform::refreshListAfterChange()
 
 void TMainform::ShellListPopulated()
 {
-    if (!FStartupDone || !FSnapshotRestored || FClosing)
+    if (!FStartupDone || !FSnapshotRestored || FClosing || m_trashShown)
         return;
     // The chart page measures the folder itself when it is the page shown.
     if (RVPageControl->currentWidget() == TabSheetGraf) {

@@ -23,7 +23,10 @@ ShellTree::ShellTree(QWidget *parent) : QTreeView(parent), m_model(new FolderTre
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (!m_selecting && current.isValid()) {
             m_wanted.clear();
-            emit folderSelected(m_model->path(current), m_model->nativePath(current));
+            if (m_model->isTrash(current))
+                emit trashSelected();
+            else
+                emit folderSelected(m_model->path(current), m_model->nativePath(current));
         }
     });
     // A branch read in the background may remove the current folder's row: the current item
@@ -57,7 +60,7 @@ bool ShellTree::selectPath(const QByteArray &path, bool edit)
 {
     m_wanted = path;
     m_editWanted = edit;
-    const QModelIndex index = m_model->reachPath(path);
+    const QModelIndex index = m_model->reachPath(path, m_model->placeOf(currentIndex()));
     if (!m_model->isReaching(path))
         m_wanted.clear();
     if (!index.isValid())

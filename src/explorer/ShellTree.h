@@ -17,7 +17,8 @@ public:
     // The branches on the way are read in the background when they are not yet: true when it
     // was done at once, false when it is done once they are read (or never, when the folder
     // is not in the tree). A choice of the user's meanwhile, or a newer call, drops it. Does
-    // not emit folderSelected.
+    // not emit folderSelected. A folder inside the place that holds the selected node is
+    // selected there, else under its volume.
     bool selectPath(const QByteArray &path, bool edit = false);
     QByteArray selectedPath() const;
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
@@ -30,6 +31,8 @@ public:
 signals:
     // The user chose a folder.
     void folderSelected(const QString &path, const QByteArray &nativePath);
+    // The user chose the trash's place.
+    void trashSelected();
     void folderExpanded(const QString &path);
     void folderCollapsed(const QString &path);
     void errorOccurred(const QString &message);

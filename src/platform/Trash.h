@@ -65,6 +65,13 @@ QStringList emptyTrash(const QList<QByteArray> &folders);
 // Removes one entry for good. Empty on success, else the error text.
 QString removeTrashEntry(const TrashEntry &entry);
 
+// Puts an entry back where it was deleted from, creating the missing folders above it.
+// Never replaces an item that now holds that place, and refuses an original path that is not
+// a plain absolute path (with "." or ".." in it) or, for the trash of a volume, that leads out
+// of that volume. The info file goes once the item is back. Empty on success, else the error
+// text naming the original path and the reason.
+QString restoreTrashEntry(const TrashEntry &entry);
+
 // Deletes 'name' in the folder 'dirfd' and everything below it, never following a link.
 // Write and search permission are given back to the user's own folders on the way, as a
 // read-only folder could not be emptied otherwise. Empty on success, else the first error.

@@ -128,7 +128,7 @@ private slots:
         fixture::make(m_root, {"sub/", ".hidden/", "file:1", "sub/up->..", "sub/self->."});
         FolderTreeModel model;
         QVERIFY(model.rowCount() >= 1);
-        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("/"));
+        QCOMPARE(model.data(model.indexForPath("/")).toString(), QStringLiteral("/"));
 
         const QModelIndex root = reach(model, m_root);
         QVERIFY(root.isValid());
