@@ -36,11 +36,14 @@ void TMainform::connectNotices()
 
 void TMainform::typedPathRefused(const QString &typed, int error)
 {
-    const QString text = error == 0
-        ? shellText("StrCheminIncomplet", "« %1 » n'est pas un chemin complet : il commence par « / » ou « ~ ».").arg(typed)
-        : shellText("StrCheminRefuse", "Impossible d'aller à « %1 » : %2.").arg(typed, ErrorReasons::current().text(error));
-    LabelCheminRefuse->setText(text);
-    LabelCheminRefuse->setToolTip(text);
+    // The box beside holds the whole text; the message names it short, in full in its hint.
+    const auto message = [error](const QString &typed) {
+        return error == 0
+            ? shellText("StrCheminIncomplet", "« %1 » n'est pas un chemin complet : il commence par « / » ou « ~ ».").arg(typed)
+            : shellText("StrCheminRefuse", "Impossible d'aller à « %1 » : %2.").arg(typed, ErrorReasons::current().text(error));
+    };
+    LabelCheminRefuse->setText(message(LabelCheminRefuse->fontMetrics().elidedText(typed, Qt::ElideMiddle, 240)));
+    LabelCheminRefuse->setToolTip(message(typed));
     LabelCheminRefuse->show();
 }
 

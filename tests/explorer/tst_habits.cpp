@@ -472,7 +472,7 @@ void tst_Habits::typedPathsSayWhatHappened()
     QTest::keyClick(w.combo, Qt::Key_Return);
     QTRY_VERIFY(label->isVisible());
     QVERIFY2(label->text().contains(said), qPrintable(label->text()));
-    QVERIFY(label->text().contains(typed));
+    QVERIFY(label->toolTip().contains(typed) && label->toolTip().contains(said));
     QCOMPARE(w.combo->currentText(), typed);   // kept for correction
     QCOMPARE(w.form.currentFolder(), root);
     // Correcting the text takes the message away.
