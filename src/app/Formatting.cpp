@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 FormatSettings &formatSettings()
@@ -90,6 +91,16 @@ SizeWords appSizeWords()
     return sizeWords(appLanguageFile());
 }
 
+namespace {
+// Whether bytes / 2^shift, rounded to two decimals, reaches 1024.
+bool roundsToNextUnit(quint64 bytes, int shift)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2Lf", static_cast<long double>(bytes) / static_cast<long double>(1ULL << shift));
+    return std::strtold(buffer, nullptr) >= 1024.0L;
+}
+} // namespace
+
 QString FormatSize(quint64 bytes, const SizeWords &words)
 {
     const auto scaled = [&](int shift, const QString &unit) -> QString {
@@ -101,19 +112,15 @@ QString FormatSize(quint64 bytes, const SizeWords &words)
         text.replace(QLatin1Char('.'), AppFormatSettings().decimalSeparator);
         return text + QLatin1Char(' ') + unit;
     };
-    if (bytes > (1ULL << 60))
-        return scaled(60, QStringLiteral("EiB"));
-    if (bytes > (1ULL << 50))
-        return scaled(50, QStringLiteral("PiB"));
-    if (bytes > (1ULL << 40))
-        return scaled(40, words.tera);
-    if (bytes > (1ULL << 30))
-        return scaled(30, words.giga);
-    if (bytes > (1ULL << 20))
-        return scaled(20, words.mega);
     if (bytes <= 1024)
         return QString::number(bytes) + QLatin1Char(' ') + words.bytes;
-    return scaled(10, words.kilo);
+    // The unit is chosen on the rounded value: a count that would show as "1024,00" of one
+    // unit shows as "1,00" of the next.
+    const QString units[] = {words.kilo, words.mega, words.giga, words.tera, QStringLiteral("PiB"), QStringLiteral("EiB")};
+    int shift = 10;
+    while (shift < 60 && (bytes > (1ULL << (shift + 10)) || roundsToNextUnit(bytes, shift)))
+        shift += 10;
+    return scaled(shift, units[shift / 10 - 1]);
 }
 
 QString FormatCount(qint64 count)

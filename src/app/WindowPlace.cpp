@@ -40,3 +40,14 @@ void writeWindowPlace(const QString &keyPath, const QRect &place)
             WindowPlace::write(settings, place);
     });
 }
+
+QRect frameInside(const QRect &frame, const QMargins &margins, const QRect &available)
+{
+    if (available.isEmpty())
+        return {frame.topLeft(), frame.size().shrunkBy(margins)};
+    const QSize size = frame.size().boundedTo(available.size());
+    QPoint corner = frame.topLeft();
+    corner.setX(qBound(available.left(), corner.x(), available.left() + available.width() - size.width()));
+    corner.setY(qBound(available.top(), corner.y(), available.top() + available.height() - size.height()));
+    return {corner, size.shrunkBy(margins)};
+}

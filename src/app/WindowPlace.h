@@ -2,6 +2,7 @@
 // A window's place as its settings key keeps it: the values "Top", "Left", "Width" and
 // "Height" (integers, pixels). Each window reads what is there and picks its own defaults.
 // GUI thread only (the settings guard may show a message).
+#include <QMargins>
 #include <QRect>
 
 #include <optional>
@@ -24,3 +25,10 @@ struct WindowPlace
 WindowPlace readWindowPlace(const QString &keyPath);
 // Stores 'place' (frame's top-left corner, window's size) under 'keyPath', created when missing.
 void writeWindowPlace(const QString &keyPath, const QRect &place);
+
+// Where a window goes so that its whole frame ('frame': the frame's corner and size, title bar
+// and borders included) lies inside 'available', the free part of the screen holding it (the
+// desktop's panels left out): moved in as little as it takes, its size cut to the area when it
+// is larger. 'margins' are the frame's borders around the window; the result is the window's
+// own rectangle (inside the borders) at its frame's new corner, ready for move() and resize().
+QRect frameInside(const QRect &frame, const QMargins &margins, const QRect &available);

@@ -6,6 +6,7 @@
 #include "FormLangue.h"
 #include "Formatting.h"
 #include "ImageForm.h"
+#include "InstanceSlot.h"
 #include "LanguageFile.h"
 #include "MainformSettings.h"
 #include "SettingsKey.h"
@@ -83,6 +84,7 @@ TMainform::TMainform(QWidget *parent) : QMainWindow(parent)
     createFilesToolbar();
     createTreeCommands();
     watchColumnWidths();
+    createHabits();
     FormCreate();
     watchForStalls(this);
 }
@@ -221,12 +223,13 @@ void TMainform::FormShow()
 
 void TMainform::placeWindow(const WindowPlace &stored)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    // A stored place off the screen is applied as it is: "Positionner la fenêtre à 0,0"
-    // brings the window back.
+    const QPoint wanted(stored.left.value_or(50), stored.top.value_or(10));
+    const QRect area = availableAreaAt(wanted);
     resize(stored.width.value_or(area.width() / 4 * 3), stored.height.value_or(area.height() / 4 * 3));
-    move(stored.left.value_or(50), stored.top.value_or(10));
+    // A second instance opens offset from the first; either keeps its whole frame on screen.
+    const int offset = 32 * (rv::platform::instanceSlot() % 8);
+    move(wanted + QPoint(offset, offset));
+    keepFrameOnScreen();
 }
 
 void TMainform::loadLeftPanelWidth(std::optional<int> stored)
@@ -259,6 +262,8 @@ bool TMainform::eventFilter(QObject *watched, QEvent *event)
     columnWidthsEvent(watched, event);
     if (watched == PanelMain && event->type() == QEvent::Paint && !FFirstPaint) {
         FFirstPaint = true;
+        // The window manager's frame is known now: the title bar too must be on screen.
+        QMetaObject::invokeMethod(this, &TMainform::keepFrameOnScreen, Qt::QueuedConnection);
         // Both steps run once the window is on screen, in this order.
         QMetaObject::invokeMethod(this, &TMainform::firstDeferredStep, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &TMainform::secondDeferredStep, Qt::QueuedConnection);

@@ -272,6 +272,36 @@ private:
     void rebuildFavouritesMenu();
     void importOldFavourites();
     FavouritesMenu *m_favouritesMenu = nullptr;
+    // Everyday keys, context menus and notices (MainformKeys.cpp, MainformContextMenus.cpp,
+    // MainformNotices.cpp).
+    void createHabits();
+    void connectNotices();
+    void createParentButton();
+    void createHiddenItemsAction();
+    // The keys of the list and the tree: true when 'key' was used.
+    bool viewKeyPress(QObject *view, const QKeyEvent *key);
+    void goToParentFolder();
+    void focusPathBox();
+    void ActionElementsCachesExecute();
+    // Copy or Cut of the tree's folder rather than of the list's selection.
+    void recordTreeFolder(bool cut);
+    // Paste into 'folder' rather than into the shown folder.
+    void pasteInto(const QString &folder);
+    void ShellListContextMenu(const QPoint &at);
+    void addItemEntries(QMenu *menu, int row);
+    void addAreaEntries(QMenu *menu);
+    void typedPathRefused(const QString &typed, int error);
+    void selectListedItem(const QByteArray &name);
+    void treeFolderRenamed(const QByteArray &newPath);
+    void tellProgramMissing(bool terminal);
+    // The free area of the screen holding 'point' (the primary screen's when none does).
+    QRect availableAreaAt(const QPoint &point) const;
+    // Moves the window (and cuts its size) so that its whole frame is on that screen; before
+    // the first show the frame is estimated.
+    void keepFrameOnScreen();
+    QLabel *LabelCheminRefuse = nullptr;
+    QString m_pasteTarget;                          // a paste into a folder of the list runs
+    std::optional<SelectionList> m_selectionOverride;   // Copy or Cut of the tree's folder
 
     // The actions by name, and the entries whose captions the language file may replace.
     QHash<QString, QAction *> m_actions;

@@ -166,13 +166,23 @@ void TMainform::ActionDOSExecute()
     const QString folder = treeSelectedFolder();
     if (folder.isEmpty())
         return;
-    if (!rv::platform::startDetached(rv::platform::terminalCommand(), folder).isEmpty())
+    const rv::platform::Command terminal = rv::platform::terminalCommand();
+    if (!terminal.isValid()) {
+        tellProgramMissing(true);
+        return;
+    }
+    if (!rv::platform::startDetached(terminal, folder).isEmpty())
         QApplication::beep();
 }
 
 void TMainform::ActionNotepadExecute()
 {
-    if (!rv::platform::startDetached(rv::platform::textEditorCommand()).isEmpty())
+    const rv::platform::Command editor = rv::platform::textEditorCommand();
+    if (!editor.isValid()) {
+        tellProgramMissing(false);
+        return;
+    }
+    if (!rv::platform::startDetached(editor).isEmpty())
         QApplication::beep();
 }
 

@@ -27,8 +27,8 @@ void TMainform::createCommands()
 {
     TransferHost host;
     host.window = this;
-    host.currentFolder = [this] { return treeSelectedFolder(); };
-    host.selection = [this] { return selectionList(); };
+    host.currentFolder = [this] { return m_pasteTarget.isEmpty() ? treeSelectedFolder() : m_pasteTarget; };
+    host.selection = [this] { return m_selectionOverride ? *m_selectionOverride : selectionList(); };
     host.refreshList = [this] { ShellList->refresh(); };
     host.refreshAll = [this] {
         ActionActualiserExecute();
@@ -39,7 +39,11 @@ void TMainform::createCommands()
     host.editNewItem = [this](const QString &path, bool inTree) { editNewItem(path, inTree); };
     m_transfer = new TTransferCommands(std::move(host), this);
     connect(m_transfer, &TTransferCommands::pasteEnabledChanged, this,
-            [this](bool enabled) { setActionEnabled(QStringLiteral("ActionColler"), enabled); });
+            [this](bool enabled) {
+                setActionEnabled(QStringLiteral("ActionColler"), enabled);
+                if (!enabled)
+                    m_pasteTarget.clear();   // the paste into a folder of the list is over
+            });
     setActionEnabled(QStringLiteral("ActionColler"), m_transfer->isPasteEnabled());
 }
 
@@ -124,7 +128,15 @@ void TMainform::ActionShredderExecute()
 
 void TMainform::ActionDiskPurgeExecute()
 {
-    ::ActionDiskPurgeExecute(shredHost());
+    ShredCommandHost host = shredHost();
+    // The wipe's work folder came and went on the volume: the views show it gone.
+    host.ended = [this] {
+        if (FClosing)
+            return;
+        ActionActualiserExecute();
+        UpdateObjectCount();
+    };
+    ::ActionDiskPurgeExecute(host);
 }
 
 void TMainform::ActionChercheExecute()

@@ -75,3 +75,28 @@ void MainformSettings::store() const
         }
     });
 }
+
+// The hidden-items switch of the list, stored as soon as it changes.
+namespace {
+const QString kShowHidden = QStringLiteral("ActionElementsCaches.Checked");
+}
+
+std::optional<bool> MainformSettings::loadShowHidden()
+{
+    std::optional<bool> show;
+    settingsGuard([&show] {
+        SettingsKey key(SettingsKey::Access::ReadOnly);
+        if (key.openKey(kKey, false) && key.valueExists(kShowHidden))
+            show = key.readBool(kShowHidden);
+    });
+    return show;
+}
+
+void MainformSettings::storeShowHidden(bool show)
+{
+    settingsGuard([show] {
+        SettingsKey key(SettingsKey::Access::ReadWrite);
+        if (key.openKey(kKey, true))
+            key.writeBool(kShowHidden, show);
+    });
+}

@@ -21,6 +21,9 @@ struct MainformSettings
     // The left panel's width alone (a splitter zoom going back).
     static std::optional<int> loadLeftWidth();
     static void storeLeftWidth(int width);
+    // The list's hidden-items switch ("ActionElementsCaches.Checked"); empty when not stored.
+    static std::optional<bool> loadShowHidden();
+    static void storeShowHidden(bool show);
     // Writes every value (the empty ones are not written), under one guard.
     void store() const;
 };

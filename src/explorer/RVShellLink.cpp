@@ -5,6 +5,8 @@
 #include "ShellList.h"
 #include "ShellTree.h"
 
+#include <cerrno>
+
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
@@ -68,7 +70,7 @@ void RVShellLink::setList(ShellList *list)
 void RVShellLink::setCombo(ShellCombo *combo)
 {
     m_combo = combo;
-    connect(combo, &ShellCombo::pathEntered, this, [this](const QString &path) { navigate(path); });
+    connect(combo, &ShellCombo::pathEntered, this, &RVShellLink::enterTyped);
     // What was typed goes: the combo shows the current folder again.
     connect(this, &RVShellLink::navigationFailed, combo, [this] {
         if (m_combo)
@@ -100,6 +102,35 @@ bool RVShellLink::navigateNative(const QByteArray &path)
             goTo(target);
     });
     return true;
+}
+
+void RVShellLink::enterTyped(const QString &path)
+{
+    const QByteArray target = cleanAbsolute(nativePath(path));
+    if (target.isEmpty()) {
+        emit typedPathRefused(path, 0);
+        return;
+    }
+    const quint64 id = ++m_lastCheck;
+    runInBackground([this, back = m_return, path, target, id] {
+        int error = 0;
+        bool folder = isDirectory(target);
+        NodeStat st;
+        if (!folder && !statFollow(target, st))
+            error = errno;
+        back->post([this, id, path, target, folder, error] {
+            if (id != m_lastCheck)
+                return;
+            if (folder) {
+                goTo(target);
+            } else if (error != 0) {
+                emit typedPathRefused(path, error);
+            } else {
+                goTo(splitPath(target).parent);
+                emit fileLocated(target);
+            }
+        });
+    });
 }
 
 void RVShellLink::navigateFirstOf(const QList<QByteArray> &paths)

@@ -40,6 +40,11 @@ public:
     // changed. False at once for a path that is not absolute.
     bool navigate(const QString &path);
     bool navigateNative(const QByteArray &path);
+    // A path typed in the combo. A folder is shown; a file shows its folder, then
+    // fileLocated(path) names it; anything else leaves everything as it is, the typed text
+    // included, and typedPathRefused() gives the reason (an errno value; 0 for a path that
+    // is not absolute).
+    void enterTyped(const QString &path);
     // Goes to the first of 'paths' that is a folder (the start folder and its fallbacks).
     void navigateFirstOf(const QList<QByteArray> &paths);
     // Back or forward to the nearest place of the history that is still a folder (places
@@ -60,6 +65,9 @@ signals:
     void historyChanged();
     // A place asked for that is not a folder (typed in the combo, or gone since).
     void navigationFailed(const QString &path);
+    // The file a typed path named, once its folder is shown.
+    void fileLocated(const QByteArray &path);
+    void typedPathRefused(const QString &typed, int error);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -85,7 +85,37 @@ ShellList::ShellList(QWidget *parent) : QTableView(parent), m_model(new ShellLis
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit selectionChanged(); });
     connect(m_model, &ShellListModel::populated, this, &ShellList::populated);
     connect(m_model, &ShellListModel::renameFailed, this, &ShellList::reportError);
-    connect(m_model, &ShellListModel::loadFailed, this, &ShellList::reportError);
+    // A folder that cannot be read says so where its items would be, not in a box to dismiss
+    // before an empty list.
+    m_notice = new QLabel(viewport());
+    m_notice->setObjectName(QStringLiteral("ShellListNotice"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->hide();
+    connect(m_model, &ShellListModel::loadFailed, this, [this](const QString &message) {
+        showNotice(message);
+        emit errorOccurred(message);
+    });
+    connect(m_model, &ShellListModel::firstRowsReady, this, [this] { showNotice(QString()); });
+}
+
+QString ShellList::notice() const
+{
+    return m_notice->isVisible() ? m_notice->text() : QString();
+}
+
+void ShellList::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setGeometry(viewport()->rect().adjusted(16, 16, -16, -16));
+    m_notice->setVisible(!text.isEmpty());
+}
+
+void ShellList::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    m_notice->setGeometry(viewport()->rect().adjusted(16, 16, -16, -16));
 }
 
 void ShellList::setFolder(const QString &path)
@@ -98,6 +128,7 @@ void ShellList::setFolderNative(const QByteArray &path)
     if (isEditing())
         closePersistentEditor(currentIndex());
     m_refreshPending = false;
+    showNotice(QString());
     m_model->setFolderNative(path);
     scrollToTop();
 }
@@ -148,8 +179,18 @@ void ShellList::refresh()
     m_model->refresh();
 }
 
+void ShellList::mousePressEvent(QMouseEvent *event)
+{
+    m_selectedAtPress = selectedCount();
+    QTableView::mousePressEvent(event);
+}
+
 bool ShellList::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    // A click on an item of a multi-selection picks that item; only a click on the one
+    // selected item renames it.
+    if (trigger == SelectedClicked && (m_selectedAtPress != 1 || selectedCount() != 1))
+        return false;
     // Whatever column was clicked, the name is what gets edited.
     const QModelIndex target = index.isValid() ? index.siblingAtColumn(ShellListModel::NameColumn) : index;
     const bool started = QTableView::edit(target, trigger, event);

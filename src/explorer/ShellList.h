@@ -44,6 +44,10 @@ public:
     void showProperties(int row);
     void openWith(int row);
 
+    // The text shown in the list area in place of the items (a folder that cannot be read);
+    // empty while the list shows its folder.
+    QString notice() const;
+
     // Message boxes for errors (on by default; tests turn them off and read the signals).
     void setShowErrorMessages(bool show) { m_showErrors = show; }
 
@@ -63,13 +67,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void reportError(const QString &message);
+    void showNotice(const QString &text);
     QList<int> selectedRowsInOrder() const;
 
     ShellListModel *m_model;
     bool m_showErrors = true;
     bool m_refreshPending = false;
     bool m_wasEditing = false;
+    int m_selectedAtPress = 0;          // how many items were selected when the mouse went down
+    class QLabel *m_notice = nullptr;   // over the viewport while the folder cannot be shown
 };

@@ -2,6 +2,7 @@
 
 #include "BackgroundPool.h"
 #include "DirReader.h"
+#include "ErrorReasons.h"
 #include "FolderScan.h"
 #include "Formatting.h"
 #include "NaturalCompare.h"
@@ -121,6 +122,14 @@ void ShellListModel::refresh()
         startLoad(true);
 }
 
+void ShellListModel::setShowHidden(bool show)
+{
+    if (show == m_showHidden)
+        return;
+    m_showHidden = show;
+    refresh();
+}
+
 void ShellListModel::startLoad(bool keepRows)
 {
     if (m_cancel)
@@ -132,14 +141,17 @@ void ShellListModel::startLoad(bool keepRows)
     const int sortColumn = m_sortColumn;
     const Qt::SortOrder order = m_sortOrder;
     const int firstBatch = keepRows ? -1 : m_firstBatch;
+    const bool showHidden = m_showHidden;
+    // The texts of a failure, read here: the worker has no access to the language file.
+    const QString unreadable = shellText("StrDossierIllisible", "Impossible d'ouvrir le dossier « %1 » : %2.");
+    const ErrorReasons reasons = ErrorReasons::current();
     auto cancel = m_cancel;
     // The previous read, if any, sees its cancel flag and ends at its next entry; one stuck
     // on a mount that does not answer ends whenever the mount does, its result dropped.
-    runInBackground([this, back = m_return, folder, generation, sortColumn, order, firstBatch, cancel] {
+    runInBackground([this, back = m_return, folder, generation, sortColumn, order, firstBatch, showHidden, unreadable, reasons, cancel] {
         Fd fd(openDir(folder));
         if (!fd.isValid()) {
-            const QString message = QStringLiteral("Impossible de lire « %1 » : %2")
-                                        .arg(displayName(folder), errorText(errno));
+            const QString message = unreadable.arg(displayName(folder), reasons.text(errno));
             back->post([this, generation, message] { failLoad(generation, message); });
             return;
         }
@@ -153,7 +165,7 @@ void ShellListModel::startLoad(bool keepRows)
         while (reader.nextRaw(name, type)) {
             if (cancel->load(std::memory_order_relaxed))
                 return;
-            if (trash.hides(name))
+            if (trash.hides(name) || (!showHidden && name[0] == '.'))
                 continue;
             ShellItem item;
             if (!makeItem(fd.get(), name, item))

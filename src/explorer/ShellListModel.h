@@ -66,6 +66,10 @@ public:
     // Reads the shown folder again and merges the result, keeping what is still there.
     void refresh();
     bool isLoading() const { return m_loading; }
+    // Whether names starting with "." are listed (they are by default). A change reads the
+    // folder again, keeping the selection of what stays.
+    void setShowHidden(bool show);
+    bool showHidden() const { return m_showHidden; }
     // The first batch size handed over before the rest; small so the first rows show at once.
     void setFirstBatchSize(int rows) { m_firstBatch = rows; }
 
@@ -126,6 +130,7 @@ private:
     int m_sortColumn = NameColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_firstBatch = 100;
+    bool m_showHidden = true;
     bool m_loading = false;
     quint64 m_generation = 0;
     quint64 m_rowsGeneration = 0;   // the load the current rows came from

@@ -1,6 +1,7 @@
 #include "FileStatus.h"
 
 #include <atomic>
+#include <QByteArrayList>
 
 #include <cerrno>
 #include <cstring>
@@ -110,7 +111,14 @@ bool statOf(int fd, NodeStat &st)
 bool isDirectory(const QByteArray &path)
 {
     struct stat st;
-    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (path.isEmpty())
+        return false;
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (errno != ENAMETOOLONG)
+        return false;
+    Fd folder(openDir(path));
+    return folder.isValid();
 }
 
 bool readLinkAt(int dir, const char *name, qint64 sizeHint, QByteArray &target)
@@ -136,7 +144,19 @@ int openDirAt(int dir, const char *name)
 
 int openDir(const QByteArray &path)
 {
-    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    const int fd = ::open(path.constData(), flags);
+    if (fd >= 0 || errno != ENAMETOOLONG || !path.startsWith('/'))
+        return fd;
+    // Deeper than the system's path limit: one name at a time from the root, following links
+    // as the whole path would.
+    Fd current(::open("/", flags));
+    for (const QByteArray &name : path.split('/')) {
+        if (name.isEmpty() || !current.isValid())
+            continue;
+        current.reset(::openat(current.get(), name.constData(), flags));
+    }
+    return current.release();
 }
 
 bool renameAt(int fromDir, const char *from, int toDir, const char *to)

@@ -105,7 +105,7 @@ bool isMountRootAt(int dir, const char *name, std::uint64_t parentDevice);
 // The same for a folder already open.
 bool isMountRootFd(int fd, std::uint64_t parentDevice);
 
-// Whether 'path' is a folder, or a link to one.
+// Whether 'path' is a folder, or a link to one (also beyond the system's path limit).
 bool isDirectory(const QByteArray &path);
 
 // The text of the link 'name' in 'dir'; 'sizeHint' is its lstat size. false and errno on
@@ -118,7 +118,8 @@ bool readLinkPath(const QByteArray &path, qint64 sizeHint, QByteArray &target);
 // final link (O_NOFOLLOW): -1 and errno when it is no folder or cannot be opened. With
 // kWorkingFolder, 'name' may be a whole path.
 int openDirAt(int dir, const char *name);
-// Opens a folder by path, following links (the path names what the user looks at).
+// Opens a folder by path, following links (the path names what the user looks at). A path
+// longer than the system's limit is opened one name at a time.
 int openDir(const QByteArray &path);
 
 // Renames within or between folders of one filesystem, replacing what 'to' names.

@@ -207,16 +207,21 @@ Command commandForFile(const QString &exec, const QByteArray &nativePath)
     return {args.first(), args.mid(1)};
 }
 
+QStringList knownTerminals()
+{
+    return {QStringLiteral("x-terminal-emulator"), QStringLiteral("gnome-terminal"), QStringLiteral("konsole"),
+            QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"), QStringLiteral("lxterminal"),
+            QStringLiteral("qterminal"), QStringLiteral("kitty"), QStringLiteral("alacritty"), QStringLiteral("xterm")};
+}
+
 Command terminalCommand()
 {
     const QStringList fromEnv = QProcess::splitCommand(qEnvironmentVariable("TERMINAL"));
     if (!fromEnv.isEmpty() && !findProgram(fromEnv.first()).isEmpty())
         return {fromEnv.first(), fromEnv.mid(1)};
-    static const char *const known[] = {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal",
-                                        "mate-terminal", "lxterminal", "qterminal", "kitty", "alacritty", "xterm"};
-    for (const char *name : known) {
-        if (!findProgram(QLatin1String(name)).isEmpty())
-            return {QLatin1String(name), {}};
+    for (const QString &name : knownTerminals()) {
+        if (!findProgram(name).isEmpty())
+            return {name, {}};
     }
     return {};
 }

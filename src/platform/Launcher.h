@@ -22,6 +22,8 @@ struct Command
 // The user's terminal: $TERMINAL, then Debian's x-terminal-emulator, then the first known
 // terminal installed. Invalid when none is found.
 Command terminalCommand();
+// The terminals terminalCommand() looks for after $TERMINAL, in its order.
+QStringList knownTerminals();
 
 // The graphical program the desktop opens plain text with (mimeapps.list, then any installed
 // application that declares text/plain and needs no terminal). Invalid when none is found.

@@ -365,7 +365,7 @@ void TFormPurge::done(int result)
 
 void TFormPurge::FormClose()
 {
-    writeWindowPlace(kPlaceKey, QRect(geometry().topLeft(), size()));
+    writeWindowPlace(kPlaceKey, QRect(frameGeometry().topLeft(), size()));   // move() places the frame
 }
 
 QList<PurgeEntry> TFormPurge::checkedEntries() const

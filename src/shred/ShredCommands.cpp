@@ -420,5 +420,8 @@ void ActionDiskPurgeExecute(const ShredCommandHost &host)
                              + QStringLiteral(" ?\n") + caption + QLatin1Char('\n')
                              + mainText("StrShredPart2");
     if (shredDialogs().askYesNo(host.parent, question))
-        WipeDriveFreeSpace(host.treeSelectedPath, host.parent, {});
+        WipeDriveFreeSpace(host.treeSelectedPath, host.parent, [ended = host.ended](TShredOutcome) {
+            if (ended)
+                ended();
+        });
 }

@@ -40,9 +40,16 @@ void tst_Formatting::formatSize_data()
     QTest::newRow("1024 stays in bytes") << quint64(1024) << "1024 octets";
     QTest::newRow("1025") << quint64(1025) << "1,00 Ko";
     QTest::newRow("1536") << quint64(1536) << "1,50 Ko";
-    QTest::newRow("2^20 stays in Ko") << (quint64(1) << 20) << "1024,00 Ko";
+    // A value never shows as 1024,00 of a unit: the rounded value picks the unit.
+    QTest::newRow("1023,99 Ko stays") << quint64(1048565) << "1023,99 Ko";
+    QTest::newRow("1023,995 Ko rounds to 1,00 Mo") << quint64(1048571) << "1,00 Mo";
+    QTest::newRow("2^20 is 1,00 Mo") << (quint64(1) << 20) << "1,00 Mo";
     QTest::newRow("2^20+1") << (quint64(1) << 20) + 1 << "1,00 Mo";
-    QTest::newRow("2^30 stays in Mo") << (quint64(1) << 30) << "1024,00 Mo";
+    QTest::newRow("2^30-1 is 1,00 Go") << (quint64(1) << 30) - 1 << "1,00 Go";
+    QTest::newRow("2^30 is 1,00 Go") << (quint64(1) << 30) << "1,00 Go";
+    QTest::newRow("1023,99 Mo stays") << quint64(1073730863) << "1023,99 Mo";
+    QTest::newRow("2^40-1 is 1,00 To") << (quint64(1) << 40) - 1 << "1,00 To";
+    QTest::newRow("2^60 is 1,00 EiB") << (quint64(1) << 60) << "1,00 EiB";
     QTest::newRow("rounding") << quint64(1073741824ULL * 5 + 5368709) << "5,00 Go";
     QTest::newRow("2^40+1") << (quint64(1) << 40) + 1 << "1,00 To";
     QTest::newRow("2^50+1") << (quint64(1) << 50) + 1 << "1,00 PiB";

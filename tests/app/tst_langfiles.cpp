@@ -250,6 +250,8 @@ void tst_LangFiles::mainWindowKeysPresent()
          << "Mainform.LEDNotifier.Hint" << "Mainform.BoutonChemin.Caption" << "Mainform.BoutonChemin.Hint"
          << "Mainform.TabSheetObjets.Caption" << "Mainform.TabSheetGraf.Caption"
          << "Mainform.ButtonActualiser.Caption";
+    // The "up" button and the hidden-items switch.
+    keys << "Mainform.ButtonParent.Hint" << "Mainform.ActionElementsCaches.Caption";
     const char *actions[] = {
         "ActionNouveauDossier", "ActionNouveauFichier", "ActionDeplacePrecedent", "ActionDeplaceSuivant",
         "ActionListeSelection", "ActionCouper", "ActionCopier", "ActionColler", "ActionSupprimer",

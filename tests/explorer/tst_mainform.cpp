@@ -238,14 +238,14 @@ void tst_Mainform::closeStoresPlaceAndViewStates()
 
 void tst_Mainform::storedStatesAreRestored()
 {
-    // A boolean stored as 2 reads as true; a place off the screen is applied as it is.
+    // A boolean stored as 2 reads as true; a place off the screen is brought back onto it.
     writeMainform({{QStringLiteral("Top"), 30}, {QStringLiteral("Left"), -4000}, {QStringLiteral("Width"), 640},
                    {QStringLiteral("Height"), 480}, {QStringLiteral("PanelGauche.Width"), 150},
                    {QStringLiteral("miGaugeMemoire.Checked"), 0}, {QStringLiteral("miObjetsToolbar.Checked"), 2},
                    {QStringLiteral("FBarreDeTitre"), 0}});
     TMainform window;
     start(window);
-    QCOMPARE(window.pos(), QPoint(-4000, 30));
+    QCOMPARE(window.pos(), QPoint(0, 30));
     QCOMPARE(window.size(), QSize(640, 480));
     QCOMPARE(window.findChild<QSplitter *>(QStringLiteral("rvSplitter"))->sizes().value(0), 150);
     QVERIFY(!window.findChild<QAction *>(QStringLiteral("MenuItemGaugeMemoire1"))->isChecked());

@@ -101,26 +101,30 @@ private slots:
     void linkRefusesWhatIsNotAFolder_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("file") << QStringLiteral("/f");
-        QTest::newRow("missing") << QStringLiteral("/nothing");
-        QTest::newRow("relative") << QStringLiteral("relative/path");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing") << QStringLiteral("/nothing") << ENOENT;
+        QTest::newRow("through a file") << QStringLiteral("/f/sub") << ENOTDIR;
+        QTest::newRow("relative") << QStringLiteral("relative/path") << 0;
     }
     void linkRefusesWhatIsNotAFolder()
     {
         QFETCH(QString, typed);
+        QFETCH(int, error);
         fixture::make(m_root, {"f:1"});
         ShellCombo combo;
         RVShellLink link;
         link.setCombo(&combo);
         QVERIFY(link.navigate(m_dir->path()));
         QTRY_COMPARE(link.currentFolderNative(), m_root);
-        QSignalSpy failed(&link, &RVShellLink::navigationFailed);
+        QSignalSpy refused(&link, &RVShellLink::typedPathRefused);
         const QString path = typed.startsWith(QLatin1Char('/')) ? m_dir->path() + typed : typed;
         combo.lineEdit()->setText(path);
         QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
-        QTRY_COMPARE(failed.count(), 1);
+        QTRY_VERIFY(!refused.isEmpty());
+        QCOMPARE(refused.last().value(1).toInt(), error);
         QCOMPARE(link.currentFolderNative(), m_root);
-        QCOMPARE(combo.currentText(), m_dir->path());
+        // The text stays for correction.
+        QCOMPARE(combo.currentText(), path);
     }
 
     void treeStartsAtTheVolumesAndStopsLinkLoops()
