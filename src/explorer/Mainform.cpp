@@ -330,6 +330,9 @@ bool TMainform::stopRunningWork()
         return true;
     if (!isShredRunning() && !(m_transfer && m_transfer->isBusy()))
         return false;
+    // Transfers run beside the window: a quit asks before it cancels one.
+    if (m_transfer && !m_transfer->confirmStop())
+        return true;
     // Cancelled, not waited for here: the window stays disabled until both workers have
     // ended, then the close comes again. A close asked while the list was busy still stores
     // nothing.

@@ -1,5 +1,7 @@
 #include "ShellList.h"
 
+#include "PermissionsBox.h"
+
 #include "Launcher.h"
 
 #include "DirReader.h"
@@ -37,15 +39,6 @@ namespace {
 QUrl fileUrl(const QByteArray &nativePath)
 {
     return QUrl::fromEncoded("file://" + nativePath.toPercentEncoding("/"), QUrl::StrictMode);
-}
-
-QString permissionText(quint32 mode)
-{
-    static const char flags[] = "rwxrwxrwx";
-    QString text;
-    for (int i = 0; i < 9; ++i)
-        text += (mode & (0400u >> i)) ? QLatin1Char(flags[i]) : QLatin1Char('-');
-    return QStringLiteral("%1 (%2)").arg(text, QString::number(mode & 07777, 8));
 }
 
 QString dateText(qint64 ns)
@@ -402,7 +395,8 @@ void ShellList::showProperties(int row)
     add("PropModifie", "Modifié le :", dateText(info.mtimeNs()));
     add("PropAccede", "Dernier accès :", dateText(info.atimeNs()));
     add("PropChange", "Statut changé le :", dateText(info.ctimeNs()));
-    add("PropPermissions", "Permissions :", permissionText(info.mode));
+    // Owner, group and permissions, which the owner may change.
+    form->addRow(new PermissionsBox(path, info, dialog));
     if (item.isLink) {
         QByteArray target;
         if (!readLinkPath(path, info.size, target))

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "ThumbnailFiles.h"
 #include "Trash.h"
@@ -82,9 +83,9 @@ QString transferText(const char *key, const QString &designText)
 }
 
 TransferJobRun *startTransferJob(QWidget *parent, const QString &title, const TransferJob &job,
-                                 const TransferEnded &ended)
+                                 const TransferEnded &ended, TFormTransfert *form)
 {
-    auto *run = new TransferJobRun(parent, title, job);
+    auto *run = new TransferJobRun(parent, title, job, form);
     QObject::connect(run, &TransferJobRun::finished, run,
                      [run, ended](const TransferResult &result) { ended(result, run->isStopped()); });
     run->start();
@@ -127,10 +128,17 @@ void showAttributeWarning(QWidget *parent, const QString &title, const TransferR
 
 } // namespace
 
-void showTransferErrors(QWidget *parent, const QString &title, const TransferResult &result)
+void showTransferErrors(QWidget *parent, const QString &title, const TransferResult &result,
+                        TFormTransfert *form)
 {
+    if (form) {
+        QList<TransferError> errors = result.errors;
+        for (TransferError &error : errors)
+            error.reason = reasonText(error);
+        form->addFailures(errors);
+    }
     showAttributeWarning(parent, title, result);
-    if (result.errors.isEmpty() || !prompts().warning)
+    if (form || result.errors.isEmpty() || !prompts().warning)
         return;
     QStringList lines;
     for (const TransferError &error : result.errors)
@@ -146,17 +154,17 @@ void showTransferErrors(QWidget *parent, const QString &title, const TransferRes
 
 TransferJobRun *ShellFileOperation(int operation, const QStringList &sources, const QStringList &targets,
                                    const QString &title, int flags, QWidget *parent,
-                                   const std::function<void(bool)> &ended)
+                                   const std::function<void(bool)> &ended, TFormTransfert *form)
 {
     QList<QByteArray> native;
     for (const QString &source : sources)
         native << QFile::encodeName(source);
-    return ShellFileOperation(operation, native, targets, title, flags, parent, ended);
+    return ShellFileOperation(operation, native, targets, title, flags, parent, ended, form);
 }
 
 TransferJobRun *ShellFileOperation(int operation, const QList<QByteArray> &native, const QStringList &targets,
                                    const QString &title, int flags, QWidget *parent,
-                                   const std::function<void(bool)> &ended)
+                                   const std::function<void(bool)> &ended, TFormTransfert *form)
 {
     Q_UNUSED(flags);
     const auto refuse = [&ended] {
@@ -177,27 +185,31 @@ TransferJobRun *ShellFileOperation(int operation, const QList<QByteArray> &nativ
             return refuse();
         const QByteArray target = QFile::encodeName(targets.first());
         QByteArray refused;
-        const auto refusal = TTransferEngine::checkPaste(native, target, &refused);
+        const auto op = operation == ShellOperation::Move ? TransferOperation::Move : TransferOperation::Copy;
+        const auto refusal = TTransferEngine::checkPaste(native, target, &refused, op);
         if (refusal != TransferResult::Refusal::None) {
             showRefusal(parent, title, refusal, QFile::decodeName(refused));
             return refuse();
         }
-        const auto op = operation == ShellOperation::Move ? TransferOperation::Move : TransferOperation::Copy;
-        job = [native, target, op](const std::atomic<bool> &cancel,
-                                    const TTransferEngine::ProgressFn &progress) {
+        const QByteArray word = transferText("StrMotCopie", QStringLiteral("copie")).toUtf8();
+        job = [native, target, op, word](const std::atomic<bool> &cancel,
+                                          const TTransferEngine::ProgressFn &progress) {
             TTransferEngine engine(cancel, progress);
+            engine.setDuplicateWord(word);
             return engine.paste(op, native, target);
         };
     } else {
         return refuse();
     }
-    return startTransferJob(parent, title, job, [parent, title, ended](const TransferResult &result, bool stopped) {
+    const QPointer<TFormTransfert> shared(form);
+    return startTransferJob(parent, title, job, [parent, title, ended, shared, form](const TransferResult &result, bool stopped) {
         // A run stopped for a quit tells nothing more.
         if (!stopped) {
             if (result.refusal != TransferResult::Refusal::None)   // the folders changed meanwhile
                 showRefusal(parent, title, result.refusal, result.refusedItem);
-            showTransferErrors(parent, title, result);
+            if (!form || shared)
+                showTransferErrors(parent, title, result, shared);
         }
         ended(result.succeeded());
-    });
+    }, form);
 }

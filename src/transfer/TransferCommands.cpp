@@ -2,6 +2,7 @@
 
 #include "CreateItems.h"
 #include "FileCopy.h"
+#include "FormTransfert.h"
 #include "Formatting.h"
 #include "OriginalsArchive.h"
 #include "TransferSettings.h"
@@ -49,6 +50,17 @@ bool isFolder(const QByteArray &path)
 {
     rv::platform::NodeStat st;
     return rv::platform::statPath(path, st) && st.isFolder();
+}
+
+// Whether the item 'path' lies in 'folder' itself (compared by identity): pasted there it
+// replaces nothing, since a copy becomes a duplicate and a move is refused.
+bool liesIn(const QByteArray &path, const QByteArray &folder)
+{
+    rv::platform::NodeStat parent, target;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray parentPath = slash > 0 ? path.left(slash) : QByteArray("/");
+    return rv::platform::statFollow(parentPath, parent) && rv::platform::statFollow(folder, target)
+        && parent.sameNode(target);
 }
 
 QString withSlash(const QString &folder)
@@ -133,56 +145,153 @@ void TTransferCommands::record(const QString &operation)
 
 bool TTransferCommands::cancelClipboard()
 {
-    if (!m_clipboard.isPending() || m_busy)
+    if (!m_clipboard.isPending())
         return false;
     m_clipboard.clear();
     return true;
 }
 
+QString TTransferCommands::PasteRequest::title() const
+{
+    return copy ? transferText("StrTitreCopie", QStringLiteral("Copie"))
+                : transferText("StrTitreDeplacement", QStringLiteral("Déplacement"));
+}
+
 void TTransferCommands::ActionCollerExecute()
 {
-    if (m_busy)
-        return;
-    m_busy = true;
     // No shown folder must never become "/" through the final slash.
     if (!m_clipboard.isPending() || currentFolder().isEmpty()) {
-        pasteEnded();
+        m_clipboard.clear();
+        if (m_host.refreshList)
+            m_host.refreshList();
         return;
     }
-    endIfThrown([this] { runOriginalsArchiveStep([this](bool go) { pasteAfterArchive(go); }); },
+    PasteRequest request;
+    request.sources = m_clipboard.nativePaths();
+    request.copy = m_clipboard.operations().first() == TInternalClipboard::OperationCopy;
+    request.folder = withSlash(currentFolder());
+    // The request holds the items now: a Copy or Cut made while it waits is a new clipboard.
+    m_clipboard.clear();
+    enqueue({describe(request.title(), request.sources, request.folder), [this, request] { startPaste(request); }});
+}
+
+TFormTransfert *TTransferCommands::progressForm() const
+{
+    return m_form;
+}
+
+TFormTransfert *TTransferCommands::form()
+{
+    if (!m_form) {
+        m_form = new TFormTransfert(m_host.window);
+        connect(m_form, &TFormTransfert::cancelAllRequested, this, [this] {
+            m_waiting.clear();
+            showWaiting();
+        });
+    }
+    return m_form;
+}
+
+void TTransferCommands::enqueue(QueuedWork work)
+{
+    if (m_busy) {
+        m_waiting.append(std::move(work));
+        showWaiting();
+        return;
+    }
+    m_busy = true;
+    work.start();   // each start ends its work itself, also when it throws
+}
+
+void TTransferCommands::workEnded()
+{
+    if (!m_busy)   // already ended (a step that threw, then its caller's guard)
+        return;
+    m_busy = false;
+    m_run = nullptr;
+    if (m_stopping) {
+        if (m_form)
+            m_form->hide();
+        tellStopped();
+        return;
+    }
+    if (m_waiting.isEmpty()) {
+        if (m_form)
+            m_form->queueDone();
+        return;
+    }
+    QueuedWork next = m_waiting.takeFirst();
+    showWaiting();
+    enqueue(std::move(next));
+}
+
+void TTransferCommands::showWaiting()
+{
+    QStringList lines;
+    for (const QueuedWork &work : std::as_const(m_waiting))
+        lines << work.description;
+    if (m_form || !lines.isEmpty())
+        form()->setWaiting(lines);
+}
+
+QString TTransferCommands::describe(const QString &title, const QList<QByteArray> &items, const QString &to)
+{
+    if (items.size() == 1) {
+        const QByteArray &path = items.first();
+        return transferText("StrAttenteUn", QStringLiteral("%1\u00a0: «\u00a0%2\u00a0» vers %3"))
+            .arg(title, QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)), to);
+    }
+    return transferText("StrAttentePlusieurs", QStringLiteral("%1\u00a0: %2 éléments vers %3"))
+        .arg(title, FormatCount(items.size()), to);
+}
+
+void TTransferCommands::startPaste(const PasteRequest &request)
+{
+    endIfThrown([&] { runOriginalsArchiveStep(request, [this, request](bool go) { pasteAfterArchive(request, go); }); },
                 [this] { pasteEnded(); });
 }
 
-void TTransferCommands::pasteAfterArchive(bool go)
+void TTransferCommands::pasteAfterArchive(const PasteRequest &request, bool go)
 {
     if (!go || m_stopping) {
         runThen([this] { if (m_host.setNotifierLight) m_host.setNotifierLight(false); },
                 [this] { pasteEnded(); });
         return;
     }
-    const QList<QByteArray> sources = m_clipboard.nativePaths();
-    const QStringList targets = {withSlash(currentFolder())};
-    const bool copy = m_clipboard.operations().first() == TInternalClipboard::OperationCopy;
     const auto ended = [this](bool ok) {
         runThen([this, ok] { if (!ok && m_host.setNotifierLight) m_host.setNotifierLight(false); },
                 [this] { pasteEnded(); });
     };
     endIfThrown([&] {
-        m_run = copy ? ShellFileOperation(ShellOperation::Copy, sources, targets, QStringLiteral("Copie"), kPasteFlags, m_host.window, ended)
-                     : ShellFileOperation(ShellOperation::Move, sources, targets, QStringLiteral("Déplacement"), kPasteFlags, m_host.window, ended);
+        m_run = ShellFileOperation(request.copy ? ShellOperation::Copy : ShellOperation::Move, request.sources,
+                                   {request.folder}, request.title(), kPasteFlags, m_host.window, ended, form());
     }, [this] { pasteEnded(); });
 }
 
 void TTransferCommands::pasteEnded()
 {
-    m_busy = false;
+    if (!m_busy)
+        return;
     m_run = nullptr;
-    m_clipboard.clear();
-    runThen([this] { if (m_host.refreshList) m_host.refreshList(); }, [this] { tellStopped(); });
+    runThen([this] { if (m_host.refreshList) m_host.refreshList(); }, [this] { workEnded(); });
+}
+
+bool TTransferCommands::confirmStop()
+{
+    if (!m_busy)
+        return true;
+    const TransferPrompts &prompts = transferPrompts();
+    return prompts.riskyQuestion
+        && prompts.riskyQuestion(m_host.window,
+                                 transferText("StrQuitterPendantTransfert",
+                                              QStringLiteral("Une copie ou un déplacement est en cours. "
+                                                             "L'annuler et quitter ?")));
 }
 
 void TTransferCommands::stop(const std::function<void()> &stopped)
 {
+    m_waiting.clear();
+    showWaiting();
     if (!m_busy) {
         stopped();
         return;
@@ -206,20 +315,21 @@ void TTransferCommands::tellStopped()
 // archive in that folder. The paste goes on only once the archive is complete, or when the
 // user, told which items it lacks, still wants them replaced: 'then' gets false when the
 // paste must not take place.
-void TTransferCommands::runOriginalsArchiveStep(const std::function<void(bool go)> &then)
+void TTransferCommands::runOriginalsArchiveStep(const PasteRequest &request,
+                                                const std::function<void(bool go)> &then)
 {
     if (!TransferSettings::load().originalsArchive)
         return then(true);
-    const QString folder = withSlash(currentFolder());
+    const QString &folder = request.folder;
     const QString archiveName = originalsArchiveName(folder, QDateTime::currentDateTime());
     const TransferPrompts &prompts = transferPrompts();
 
     bool asked = false;
     const QByteArray nativeFolder = QFile::encodeName(folder);
     QList<QByteArray> names;   // the replaced items to archive, in clipboard order, by their bytes
-    for (const QByteArray &path : m_clipboard.nativePaths()) {
+    for (const QByteArray &path : request.sources) {
         const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-        if (name.isEmpty() || !pathExists(nativeFolder + name))
+        if (name.isEmpty() || !pathExists(nativeFolder + name) || liesIn(path, nativeFolder))
             continue;
         if (!asked) {
             asked = true;
@@ -242,8 +352,7 @@ void TTransferCommands::runOriginalsArchiveStep(const std::function<void(bool go
 
     // Written by the worker, read once it has ended.
     auto failures = std::make_shared<QList<TransferError>>();
-    const QString title = m_clipboard.operations().first() == TInternalClipboard::OperationCopy
-        ? QStringLiteral("Copie") : QStringLiteral("Déplacement");
+    const QString title = request.title();
     m_run = startTransferJob(
         m_host.window, title,
         [folder, archiveName, names, failures](const std::atomic<bool> &cancel, const TTransferEngine::ProgressFn &progress) {
@@ -254,7 +363,8 @@ void TTransferCommands::runOriginalsArchiveStep(const std::function<void(bool go
             if (archived.cancelled || stopped)
                 return then(false);
             endIfThrown([&] { then(archiveFailuresAccepted(title, *failures)); }, [this] { pasteEnded(); });
-        });
+        },
+        form());
 }
 
 // Tells each item the archive lacks; true when there is none or the user wants them replaced
@@ -336,8 +446,6 @@ void TTransferCommands::ActionNouveauFichierExecute()
 
 void TTransferCommands::ActionSupprimerExecute()
 {
-    if (m_busy)
-        return;
     const QList<SelectedItem> items = m_host.selection ? m_host.selection() : QList<SelectedItem>();
     if (items.isEmpty())
         return;
@@ -354,22 +462,29 @@ void TTransferCommands::ActionSupprimerExecute()
               .arg(FormatCount(paths.size()));
     const TransferPrompts &prompts = transferPrompts();
     if (prompts.question && prompts.question(m_host.window, question)) {
-        m_busy = true;
-        endIfThrown([&] {
-            m_run = ShellFileOperation(ShellOperation::Delete, native, {}, QStringLiteral("Suppression"),
-                                       FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS, m_host.window,
-                                       [this](bool) { deleteEnded(); });
-        }, [this] { deleteEnded(); });
+        const QString title = transferText("StrTitreSuppression", QStringLiteral("Suppression"));
+        enqueue({describe(title, native, transferText("StrLaCorbeille", QStringLiteral("la corbeille"))),
+                 [this, native] { startDelete(native); }});
         return;
     }
     afterDelete();
 }
 
+void TTransferCommands::startDelete(const QList<QByteArray> &items)
+{
+    endIfThrown([&] {
+        m_run = ShellFileOperation(ShellOperation::Delete, items, {}, transferText("StrTitreSuppression", QStringLiteral("Suppression")),
+                                   FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS, m_host.window,
+                                   [this](bool) { deleteEnded(); }, form());
+    }, [this] { deleteEnded(); });
+}
+
 void TTransferCommands::deleteEnded()
 {
-    m_busy = false;
+    if (!m_busy)
+        return;
     m_run = nullptr;
-    runThen([this] { afterDelete(); }, [this] { tellStopped(); });
+    runThen([this] { afterDelete(); }, [this] { workEnded(); });
 }
 
 // The list is read again after a deletion, asked or not, the light on meanwhile.

@@ -1,5 +1,8 @@
 #include "TransferRun.h"
 
+#include "DuplicateName.h"
+#include "FileAt.h"
+
 QString TTransferEngine::Run::reasonText(int error)
 {
     switch (error) {
@@ -30,7 +33,7 @@ TTransferEngine::~TTransferEngine() = default;
 
 TransferResult::Refusal TTransferEngine::checkPaste(const QList<QByteArray> &sources,
                                                     const QByteArray &targetFolder,
-                                                    QByteArray *item)
+                                                    QByteArray *item, TransferOperation operation)
 {
     const QByteArray resolved = canonicalPath(targetFolder);
     NodeStat targetSt;
@@ -45,7 +48,8 @@ TransferResult::Refusal TTransferEngine::checkPaste(const QList<QByteArray> &sou
             *item = source;
         if (split.name.isEmpty())
             return TransferResult::Refusal::IntoOwnSubfolder;   // the root holds every folder
-        if (statFollow(split.parent, parentSt) && parentSt.sameNode(targetSt))
+        if (operation != TransferOperation::Copy && statFollow(split.parent, parentSt)
+            && parentSt.sameNode(targetSt))
             return TransferResult::Refusal::OntoItself;
         if (!st.isFolder())
             continue;
@@ -69,7 +73,7 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
 {
     Run run(m_cancel, m_progress, m_reportInterval);
     QByteArray refused;
-    run.result.refusal = checkPaste(sources, targetFolder, &refused);
+    run.result.refusal = checkPaste(sources, targetFolder, &refused, operation);
     if (run.result.refusal != TransferResult::Refusal::None) {
         run.result.refusedItem = QFile::decodeName(refused);
         return run.result;
@@ -90,6 +94,7 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
         QByteArray path;
         SplitPath split;
         NodeStat st;
+        bool duplicate = false;   // a copy into the folder of its original
     };
     std::vector<Item> items;
     for (const QByteArray &source : sources) {
@@ -98,6 +103,7 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
             run.fail(source, errno);
             continue;
         }
+        item.duplicate = !move && run.sourceIsTarget();
         // What a rename will move at once needs no counting; a copy is weighed first so that
         // the window can tell the time left. Weighing also meets every folder of the item: the
         // target among them is the target inside the item, shown elsewhere by a bind mount.
@@ -121,9 +127,23 @@ TransferResult TTransferEngine::paste(TransferOperation operation,
             run.fail(item.path, errno);
             continue;
         }
+        Run::Pending pending(run, item.split.parent);
+        if (item.duplicate) {
+            const QByteArray asName = freeDuplicateName(
+                item.split.name, item.st.isFolder(), m_duplicateWord,
+                [&run](const QByteArray &name) {
+                    NodeStat taken;
+                    return statAt(run.dstFd(), name.constData(), taken);
+                },
+                int(filesystemFacts(run.dstFd()).nameMax));
+            if (asName.isEmpty())
+                run.fail(item.path, EEXIST);
+            else   // placed only while the name is still free: nothing is replaced
+                run.copyEntry(item.split.name, item.st, nullptr, item.path, false, pending, asName);
+            continue;
+        }
         NodeStat existing;
         const bool exists = statAt(run.dstFd(), item.split.name.constData(), existing);
-        Run::Pending pending(run, item.split.parent);
         if (move)
             run.moveEntry(item.split.name, item.st, exists ? &existing : nullptr, item.path, pending);
         else

@@ -31,9 +31,12 @@
 //   cancelled stays;
 // - errors (unreadable source, disk full, permission denied) are recorded with the item and
 //   the reason, and the other items go on;
-// - a paste of an item onto itself, or of a folder into one of its own subfolders, is refused
-//   before anything is touched; folders are compared by identity (device and inode), so a
-//   target reached through a link or a bind mount of a subfolder is refused as well.
+// - a copy pasted into the folder of its original is a duplicate under the first free name
+//   ("rapport (copie).txt", "rapport (copie 2).txt"…, the word set by setDuplicateWord); a
+//   move there would put the item onto itself and is refused;
+// - a paste of a folder into one of its own subfolders is refused before anything is
+//   touched; folders are compared by identity (device and inode), so a target reached
+//   through a link or a bind mount of a subfolder is refused as well.
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
@@ -106,6 +109,9 @@ public:
     TTransferEngine(const TTransferEngine &) = delete;
     TTransferEngine &operator=(const TTransferEngine &) = delete;
 
+    // The word of a duplicate's name ("copie" unless set): the program's language.
+    void setDuplicateWord(const QByteArray &word) { m_duplicateWord = word; }
+
     // Copies (Copy) or moves (Move) each source into 'targetFolder'.
     TransferResult paste(TransferOperation operation, const QList<QByteArray> &sources,
                          const QByteArray &targetFolder);
@@ -114,16 +120,19 @@ public:
     TransferResult trash(const QList<QByteArray> &items, const TrashFn &trash);
 
     // The refusal a paste of 'sources' into 'targetFolder' meets, without touching anything;
-    // 'item' receives the offending source.
+    // 'item' receives the offending source. A Copy into the folder of its source is no
+    // refusal (it makes a duplicate); a Move there is OntoItself.
     static TransferResult::Refusal checkPaste(const QList<QByteArray> &sources,
                                               const QByteArray &targetFolder,
-                                              QByteArray *item = nullptr);
+                                              QByteArray *item = nullptr,
+                                              TransferOperation operation = TransferOperation::Move);
 
 private:
     class Run;
     const std::atomic<bool> &m_cancel;
     ProgressFn m_progress;
     std::chrono::milliseconds m_reportInterval;
+    QByteArray m_duplicateWord = "copie";
 };
 
 Q_DECLARE_METATYPE(TransferProgress)

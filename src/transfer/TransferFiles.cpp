@@ -43,7 +43,8 @@ void TTransferEngine::Run::remember(int dstDir, const QByteArray &name)
 }
 
 bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const NodeStat &st,
-                                    int dstDir, const NodeStat *existing, const QByteArray &path)
+                                    int dstDir, const QByteArray &dstName, const NodeStat *existing,
+                                    const QByteArray &path)
 {
     Fd in(openFileForCopy(srcDir, name.constData()));
     if (!in.isValid()) {
@@ -65,14 +66,14 @@ bool TTransferEngine::Run::copyFile(int srcDir, const QByteArray &name, const No
     if (const int closeError = closeChecked(out.release()); error == 0)
         error = closeError;
     if (error == 0)
-        error = place(dstDir, writeName, name, existing);
+        error = place(dstDir, writeName, dstName, existing);
     if (error != 0) {
         removeFileAt(dstDir, writeName.constData());
         if (error != ECANCELED)
             fail(path, error);
         return false;
     }
-    remember(dstDir, name);
+    remember(dstDir, dstName);
     itemDone();
     return true;
 }
@@ -98,7 +99,8 @@ int TTransferEngine::Run::copyData(int in, int out, const NodeStat &st)
 
 // Links, pipes and device nodes: made anew under a temporary name, then placed.
 bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const NodeStat &st,
-                                     int dstDir, const NodeStat *existing, const QByteArray &path)
+                                     int dstDir, const QByteArray &dstName, const NodeStat *existing,
+                                     const QByteArray &path)
 {
     QByteArray target;
     if (st.isLink()) {
@@ -125,12 +127,12 @@ bool TTransferEngine::Run::copyOther(int srcDir, const QByteArray &name, const N
     }
     if (const int attributes = copyAttributesAt(dstDir, writeName.constData(), st); attributes != 0)
         warnAttributes(path, attributes);
-    if (const int error = place(dstDir, writeName, name, existing); error != 0) {
+    if (const int error = place(dstDir, writeName, dstName, existing); error != 0) {
         removeFileAt(dstDir, writeName.constData());
         fail(path, error);
         return false;
     }
-    remember(dstDir, name);
+    remember(dstDir, dstName);
     itemDone();
     return true;
 }

@@ -5,12 +5,13 @@
 #include <QThread>
 #include <QTimer>
 
-TransferJobRun::TransferJobRun(QWidget *parent, const QString &title, TransferJob job)
-    : QObject(parent), m_form(new TFormTransfert(parent))
+TransferJobRun::TransferJobRun(QWidget *parent, const QString &title, TransferJob job, TFormTransfert *form)
+    : QObject(parent), m_ownsForm(form == nullptr), m_title(title), m_form(form ? form : new TFormTransfert(parent))
 {
     qRegisterMetaType<TransferProgress>();
     qRegisterMetaType<TransferResult>();
-    m_form->setWindowTitle(title);
+    // Reports still queued when the job ends are delivered before the end below: both are
+    // posted to the GUI thread in the order the worker sent them.
     connect(this, &TransferJobRun::progress, m_form, &TFormTransfert::showProgress);
     connect(m_form, &TFormTransfert::cancelRequested, this, [this] { m_cancel = true; });
 
@@ -22,8 +23,9 @@ TransferJobRun::TransferJobRun(QWidget *parent, const QString &title, TransferJo
     m_thread->setParent(this);
     connect(m_thread, &QThread::finished, this, [this] {
         if (m_form) {
-            m_form->setFinished();
-            delete m_form;
+            m_form->endJob();
+            if (m_ownsForm)
+                delete m_form;
         }
         emit finished(m_result);
         deleteLater();
@@ -34,12 +36,20 @@ TransferJobRun::~TransferJobRun()
 {
     m_cancel = true;
     m_thread->wait();
-    delete m_form;
+    if (m_ownsForm)
+        delete m_form;
+    else if (m_form)
+        m_form->endJob();
 }
 
 void TransferJobRun::start()
 {
-    QTimer::singleShot(kTransferShowDelayMs, m_form, [form = m_form] { form->show(); });
+    m_form->beginJob(m_title);
+    // Tied to the run: a job over before the delay shows nothing.
+    QTimer::singleShot(kTransferShowDelayMs, this, [this] {
+        if (m_form)
+            m_form->show();
+    });
     m_thread->start();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// One transfer job on a worker thread under a progress window. The window appears only when
-// the job outlasts kTransferShowDelayMs. The caller connects finished() and calls start();
+// One transfer job on a worker thread under a progress window: its own, or one shared by a
+// queue of jobs. The window appears only when the job outlasts kTransferShowDelayMs; it never
+// blocks the main window. The caller connects finished() and calls start();
 // nothing here waits: finished() comes from the window's event loop once the job has
 // returned and its thread has ended, and the run then deletes itself.
 //
@@ -31,7 +32,9 @@ class TransferJobRun : public QObject
 {
     Q_OBJECT
 public:
-    TransferJobRun(QWidget *parent, const QString &title, TransferJob job);
+    // With 'form', the job shows in that window, which stays after the job (for the next one
+    // of a queue); without, the run makes its own window and deletes it at the end.
+    TransferJobRun(QWidget *parent, const QString &title, TransferJob job, TFormTransfert *form = nullptr);
     ~TransferJobRun() override;
 
     void start();
@@ -47,6 +50,8 @@ signals:
 private:
     std::atomic<bool> m_cancel{false};
     bool m_stopped = false;
+    const bool m_ownsForm;
+    const QString m_title;
     QPointer<TFormTransfert> m_form;   // also freed with its parent window
     QThread *m_thread = nullptr;       // a child: ended in the destructor before it goes
     TransferResult m_result;           // written by the job, read once its thread has ended

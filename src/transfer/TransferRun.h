@@ -144,6 +144,8 @@ public:
     // Opens the target chain at 'folder', which must still be 'm_target'.
     bool openTarget(const QByteArray &folder);
     int srcFd() const { return m_src.fd(); }
+    // Whether the source chain's current folder is the target folder.
+    bool sourceIsTarget() const { return m_src.fd() >= 0 && m_src.current().sameNode(m_target); }
     int dstFd() const { return m_dst.fd(); }
 
     // Totals before the run: entries and bytes of file content below an item. False when
@@ -153,8 +155,10 @@ public:
     void countOne() { ++m_progress.itemsTotal; }
 
     struct Pending;
+    // 'asName', when not empty, is the name the copy takes in the target (a duplicate in the
+    // folder of its original); the entries below a folder keep their names.
     bool copyEntry(const QByteArray &name, const NodeStat &st, const NodeStat *existing,
-                   const QByteArray &path, bool move, Pending &pending);
+                   const QByteArray &path, bool move, Pending &pending, const QByteArray &asName = {});
     bool moveEntry(const QByteArray &name, const NodeStat &st, const NodeStat *existing,
                    const QByteArray &path, Pending &pending);
     void setTarget(const NodeStat &target)
@@ -169,13 +173,14 @@ private:
     // the run is cancelled, when this paste placed that item itself, or when a file and a
     // folder would replace each other (reported). Makes 'path' the current item.
     bool mayPlace(const NodeStat &st, const NodeStat *existing, const QByteArray &path);
-    bool copyFolder(const QByteArray &name, const NodeStat &st, bool exists, const QByteArray &path,
-                    bool move);
+    bool copyFolder(const QByteArray &name, const QByteArray &dstName, const NodeStat &st, bool exists,
+                    const QByteArray &path, bool move);
     bool mergeMove(const QByteArray &name, const QByteArray &path);
     // Enters the folder 'name' in the source chain and, after making it unless it 'exists',
-    // in the target chain, and reads the names of the source folder. 0, or the error with
-    // neither chain moved (FolderOfThisPaste for a folder this paste made).
-    int enterForCopy(const QByteArray &name, bool exists, std::vector<QByteArray> &names);
+    // the folder 'dstName' in the target chain, and reads the names of the source folder. 0,
+    // or the error with neither chain moved (FolderOfThisPaste for a folder this paste made).
+    int enterForCopy(const QByteArray &name, const QByteArray &dstName, bool exists,
+                     std::vector<QByteArray> &names);
     int enterTargetFolder(const QByteArray &name, bool exists);
     // Enters the folder 'name' in both chains; reports 'path' and enters neither on failure.
     bool enterBoth(const QByteArray &name, const QByteArray &path);
@@ -191,9 +196,9 @@ private:
     bool forEachChild(const std::vector<QByteArray> &names, const QByteArray &path,
                       bool lookInTarget, const EachChild &each);
     bool copyFile(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                  const NodeStat *existing, const QByteArray &path);
+                  const QByteArray &dstName, const NodeStat *existing, const QByteArray &path);
     bool copyOther(int srcDir, const QByteArray &name, const NodeStat &st, int dstDir,
-                   const NodeStat *existing, const QByteArray &path);
+                   const QByteArray &dstName, const NodeStat *existing, const QByteArray &path);
     // Renames the complete 'partName' of 'dstDir' to 'name': over 'existing' when the paste
     // replaces it, else only if the name is still free. 0 or the error (PlacedByThisPaste
     // when the name is taken by an item of this paste).

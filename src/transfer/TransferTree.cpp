@@ -85,12 +85,13 @@ bool TTransferEngine::Run::mayPlace(const NodeStat &st, const NodeStat *existing
 
 bool TTransferEngine::Run::copyEntry(const QByteArray &name, const NodeStat &st,
                                      const NodeStat *existing, const QByteArray &path, bool move,
-                                     Pending &pending)
+                                     Pending &pending, const QByteArray &asName)
 {
     if (!mayPlace(st, existing, path))
         return false;
+    const QByteArray &dstName = asName.isEmpty() ? name : asName;
     if (st.isFolder()) {
-        if (!copyFolder(name, st, existing != nullptr, path, move))
+        if (!copyFolder(name, dstName, st, existing != nullptr, path, move))
             return false;
         if (move && !removeFolderAt(srcFd(), name.constData())) {
             fail(path, errno);
@@ -99,8 +100,8 @@ bool TTransferEngine::Run::copyEntry(const QByteArray &name, const NodeStat &st,
         return true;
     }
     const bool ok = st.isFile()
-        ? copyFile(srcFd(), name, st, dstFd(), existing, path)
-        : copyOther(srcFd(), name, st, dstFd(), existing, path);
+        ? copyFile(srcFd(), name, st, dstFd(), dstName, existing, path)
+        : copyOther(srcFd(), name, st, dstFd(), dstName, existing, path);
     if (ok && move)
         pending.add(name, st);
     return ok;
@@ -168,7 +169,7 @@ bool TTransferEngine::Run::mergeMove(const QByteArray &name, const QByteArray &p
     return true;
 }
 
-int TTransferEngine::Run::enterForCopy(const QByteArray &name, bool exists,
+int TTransferEngine::Run::enterForCopy(const QByteArray &name, const QByteArray &dstName, bool exists,
                                       std::vector<QByteArray> &names)
 {
     if (!m_src.enter(name))
@@ -180,7 +181,7 @@ int TTransferEngine::Run::enterForCopy(const QByteArray &name, bool exists,
     if (m_placed.containsNode(m_src.current()))
         error = TransferError::FolderOfThisPaste;
     else if (readNames(srcFd(), names, &error))
-        error = enterTargetFolder(name, exists);
+        error = enterTargetFolder(dstName, exists);
     if (error != 0)
         m_src.leave();
     return error;
@@ -198,11 +199,11 @@ int TTransferEngine::Run::enterTargetFolder(const QByteArray &name, bool exists)
     return m_dst.enter(name) ? 0 : errno;
 }
 
-bool TTransferEngine::Run::copyFolder(const QByteArray &name, const NodeStat &st, bool exists,
-                                      const QByteArray &path, bool move)
+bool TTransferEngine::Run::copyFolder(const QByteArray &name, const QByteArray &dstName, const NodeStat &st,
+                                      bool exists, const QByteArray &path, bool move)
 {
     std::vector<QByteArray> names;
-    if (const int error = enterForCopy(name, exists, names); error != 0) {
+    if (const int error = enterForCopy(name, dstName, exists, names); error != 0) {
         fail(path, error);
         return false;
     }

@@ -184,6 +184,7 @@ private slots:
     void searchWindowShowsItsResultInTheWindow();
     void chartPageChartsTheShownFolder();
     void closeDuringShredStopsItFirst();
+    void closeDuringPasteStopsItFirst_data();
     void closeDuringPasteStopsItFirst();
 };
 
@@ -695,10 +696,19 @@ void tst_Mainform::closeDuringShredStopsItFirst()
     QVERIFY(!TMainform::ListBusy);
 }
 
-// A close while a paste archives the originals it replaces (8 GiB of zeros, long to pack):
-// the paste is cancelled, the replaced file stays, no archive or temporary file is left.
+// A close while a paste archives the originals it replaces (8 GiB of zeros, long to pack)
+// asks first; once agreed, the paste is cancelled, the replaced file stays, no archive or
+// temporary file is left. Refused, the window stays and the paste goes on.
+void tst_Mainform::closeDuringPasteStopsItFirst_data()
+{
+    QTest::addColumn<bool>("refuseFirst");
+    QTest::newRow("agreed") << false;
+    QTest::newRow("refused, then agreed") << true;
+}
+
 void tst_Mainform::closeDuringPasteStopsItFirst()
 {
+    QFETCH(bool, refuseFirst);
     QTemporaryDir from, to;
     writeFile(from.filePath(QStringLiteral("disk.img")), 10);
     {
@@ -709,9 +719,10 @@ void tst_Mainform::closeDuringPasteStopsItFirst()
         QVERIFY(key.openKey(QStringLiteral("Preferences"), true));
         key.writeBool(QStringLiteral("CheckZIP.Checked"), true);
     }
-    int questions = 0, told = 0;
+    int questions = 0, told = 0, quitQuestions = 0;
     TransferPrompts prompts;
     prompts.question = [&](QWidget *, const QString &) { return ++questions > 0; };
+    prompts.riskyQuestion = [&](QWidget *, const QString &) { return ++quitQuestions > (refuseFirst ? 1 : 0); };
     prompts.warning = [&](QWidget *, const QString &, const QString &, const QString &) { ++told; };
     prompts.information = [&](QWidget *, const QString &) { ++told; };
     setTransferPrompts(prompts);
@@ -725,9 +736,15 @@ void tst_Mainform::closeDuringPasteStopsItFirst()
         QVERIFY(fillList(window, to.path(), {"disk.img"}));
         window.action(QStringLiteral("ActionColler"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(windowShown<TFormTransfert>(), 20000);
+        if (refuseFirst) {
+            QVERIFY(!window.close());
+            QVERIFY(window.isEnabled() && window.isVisible());
+            QVERIFY(windowShown<TFormTransfert>());   // still running
+        }
         closeAndWait(window);
     }
     setTransferPrompts({});
+    QCOMPARE(quitQuestions, refuseFirst ? 2 : 1);
     QCOMPARE(questions, 1);
     QCOMPARE(told, 0);
     QCOMPARE(QDir(to.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

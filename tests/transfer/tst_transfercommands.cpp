@@ -60,6 +60,14 @@ QByteArray zipEntry(const QString &path, const char *name)
     return data;
 }
 
+// Long to archive (gigabytes of zeros), nothing on the disk: a hole of 8 GiB.
+void makeHole(const QByteArray &path)
+{
+    QFile old(QFile::decodeName(path));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QVERIFY(old.resize(8LL << 30));
+}
+
 void setZipOption(int value)   // -1: the value is absent
 {
     SettingsKey key(SettingsKey::Access::ReadWrite);
@@ -160,16 +168,170 @@ private slots:
         commands.ActionCopierExecute();
         m_folder = m_root + QStringLiteral("/dst");
         commands.ActionCollerExecute();
-        // Handed to the worker: the paste goes on after the command has returned.
+        // Handed to the worker: the paste goes on after the command has returned, and the
+        // clipboard is free for the next Copy at once.
         QVERIFY(commands.isBusy());
         QVERIFY(m_calls.isEmpty());
-        commands.ActionCollerExecute();   // ignored meanwhile
+        QVERIFY(!commands.isPasteEnabled());
         waitUntilIdle(commands);
         QCOMPARE(snapshot(QFile::encodeName(m_folder)), snapshot(QFile::encodeName(m_root + "/src")));
-        QVERIFY(!commands.isPasteEnabled());
         QCOMPARE(m_calls, QStringList{"refreshList"});
         QVERIFY(m_warnings.isEmpty());
         QVERIFY(m_questions.isEmpty());   // no clash, no question
+    }
+
+    // A paste and a deletion asked while a paste runs wait their turn, shown in the progress
+    // window, and each runs on the items and the folder it was asked for: the second paste
+    // copies a file the first one has yet to make.
+    void pasteQueuedBehindAnother()
+    {
+        writeFile(QFile::encodeName(m_folder + "/a.txt"), "a");
+        writeFile(QFile::encodeName(m_folder + "/b.txt"), "b");
+        QDir().mkpath(m_root + QStringLiteral("/dst2"));
+        TTransferCommands commands(host());
+        select({"a.txt"});
+        commands.ActionCopierExecute();
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+        QVERIFY(commands.isBusy());
+
+        select({"a.txt"});   // dst/a.txt: not there before the first paste has run
+        commands.ActionCouperExecute();
+        m_folder = m_root + QStringLiteral("/dst2");
+        commands.ActionCollerExecute();
+        m_folder = m_root + QStringLiteral("/src");
+        select({"b.txt"});
+        commands.ActionSupprimerExecute();
+        QCOMPARE(commands.waitingCount(), 2);
+        QVERIFY(commands.progressForm());
+        QCOMPARE(commands.progressForm()->waiting(),
+                 QStringList({QStringLiteral("Déplacement\u00a0: «\u00a0a.txt\u00a0» vers %1/dst2/").arg(m_root),
+                              QStringLiteral("Suppression\u00a0: «\u00a0b.txt\u00a0» vers la corbeille")}));
+
+        waitUntilIdle(commands);
+        QCOMPARE(commands.waitingCount(), 0);
+        QVERIFY(commands.progressForm()->waiting().isEmpty());
+        QCOMPARE(readFile(QFile::encodeName(m_root + "/dst2/a.txt")), QByteArray("a"));
+        QVERIFY(!fixture::exists(QFile::encodeName(m_root + "/dst/a.txt")));   // moved on
+        QCOMPARE(readFile(QFile::encodeName(m_root + "/src/a.txt")), QByteArray("a"));
+        QVERIFY(!fixture::exists(QFile::encodeName(m_root + "/src/b.txt")));
+        QCOMPARE(m_calls, QStringList({"refreshList", "refreshList", "light on", "refreshAll", "light off",
+                                       "clearSelectionPane"}));
+        QVERIFY(m_warnings.isEmpty());
+        QVERIFY(!commands.progressForm()->isVisible());   // nothing failed: it went away
+    }
+
+    // "Annuler" stops the running paste and lets the waiting one run; closing the window stops
+    // both.
+    void cancelRunningOrAll_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Annuler") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void cancelRunningOrAll()
+    {
+        QFETCH(bool, closeWindow);
+        setZipOption(1);
+        const QByteArray src = QFile::encodeName(m_folder);
+        const QByteArray dst = QFile::encodeName(m_root + "/dst");
+        writeFile(src + "/disk.img", "new content");
+        writeFile(src + "/next.txt", "next");
+        makeHole(dst + "/disk.img");   // long to archive
+        TTransferCommands commands(host());
+        select({"disk.img"});
+        commands.ActionCopierExecute();
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+        m_folder = m_root + QStringLiteral("/src");
+        select({"next.txt"});
+        commands.ActionCopierExecute();
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+        QCOMPARE(commands.waitingCount(), 1);
+        QTRY_VERIFY(progressWindow());
+        if (closeWindow)
+            progressWindow()->close();
+        else
+            progressWindow()->findChild<QPushButton *>(QStringLiteral("BoutonAnnuler"))->click();
+        waitUntilIdle(commands);
+        QCOMPARE(QFileInfo(QFile::decodeName(dst + "/disk.img")).size(), 8LL << 30);
+        // No archive, no temporary file; the waiting paste ran only after "Annuler".
+        QCOMPARE(QDir(QFile::decodeName(dst)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 closeWindow ? QStringList{"disk.img"} : QStringList({"disk.img", "next.txt"}));
+    }
+
+    // Failures are listed in the progress window, one line per item with its reason, and the
+    // window stays until it is closed; no message box.
+    void failuresListedPerItem()
+    {
+        for (const char *name : {"gone1.txt", "kept.txt", "gone2.txt"})
+            writeFile(QFile::encodeName(m_folder + '/' + name), name);
+        TTransferCommands commands(host());
+        select({"gone1.txt", "kept.txt", "gone2.txt"});
+        commands.ActionCopierExecute();
+        QFile::remove(m_folder + "/gone1.txt");   // vanished between Copy and Paste
+        QFile::remove(m_folder + "/gone2.txt");
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+        waitUntilIdle(commands);
+        QVERIFY(m_warnings.isEmpty());
+        QCOMPARE(m_calls, QStringList({"light off", "refreshList"}));
+        TFormTransfert *form = commands.progressForm();
+        QVERIFY(form && form->isVisible());
+        const QStringList lines = form->failures();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith(m_root + "/src/gone1.txt : ") && lines.at(1).startsWith(m_root + "/src/gone2.txt : "),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(lines.at(0).size() > (m_root + "/src/gone1.txt : ").size());   // a reason is given
+        QCOMPARE(readFile(QFile::encodeName(m_folder + "/kept.txt")), QByteArray("kept.txt"));
+        form->findChild<QPushButton *>(QStringLiteral("BoutonFermer"))->click();
+        QVERIFY(!form->isVisible());
+    }
+
+    // Copy pasted into its own folder: duplicates under free names; Cut there is refused.
+    // With the originals archive on (its default), nothing is offered for the archive.
+    void pasteIntoSameFolder()
+    {
+        writeFile(QFile::encodeName(m_folder + "/rapport.txt"), "r");
+        TTransferCommands commands(host());
+        for (int i = 0; i < 2; ++i) {
+            select({"rapport.txt"});
+            commands.ActionCopierExecute();
+            commands.ActionCollerExecute();
+            waitUntilIdle(commands);
+        }
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"rapport (copie 2).txt", "rapport (copie).txt", "rapport.txt"}));
+        QVERIFY(m_questions.isEmpty());   // the original is not replaced: nothing to archive
+        QVERIFY(m_warnings.isEmpty());
+        select({"rapport.txt"});
+        commands.ActionCouperExecute();
+        commands.ActionCollerExecute();
+        waitUntilIdle(commands);
+        QCOMPARE(m_warnings.size(), 1);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        QVERIFY(m_questions.isEmpty());
+    }
+
+    // A quit while a transfer runs asks first (No by default); nothing runs: no question.
+    void quitAsksWhileRunning()
+    {
+        TTransferCommands commands(host());
+        QVERIFY(commands.confirmStop());
+        QVERIFY(m_riskyQuestions.isEmpty());
+        writeFile(QFile::encodeName(m_folder + "/a.txt"), "a");
+        select({"a.txt"});
+        commands.ActionCopierExecute();
+        m_folder = m_root + QStringLiteral("/dst");
+        commands.ActionCollerExecute();
+        m_riskyAnswer = false;
+        QVERIFY(!commands.confirmStop());
+        m_riskyAnswer = true;
+        QVERIFY(commands.confirmStop());
+        QCOMPARE(m_riskyQuestions.size(), 2);
+        waitUntilIdle(commands);
+        QCOMPARE(readFile(QFile::encodeName(m_folder + "/a.txt")), QByteArray("a"));   // asking stops nothing
     }
 
     void nameNotUtf8IsCutAndPastedByItsBytes()
@@ -285,12 +447,7 @@ private slots:
         const QByteArray src = QFile::encodeName(m_folder);
         const QByteArray dst = QFile::encodeName(m_root + "/dst");
         writeFile(src + "/disk.img", "new content");
-        {
-            // Long to archive (gigabytes of zeros), nothing on the disk: a hole.
-            QFile old(QFile::decodeName(dst + "/disk.img"));
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            QVERIFY(old.resize(8LL << 30));
-        }
+        makeHole(dst + "/disk.img");
         TTransferCommands commands(host());
         select({"disk.img"});
         commands.ActionCopierExecute();
@@ -450,11 +607,10 @@ private slots:
             QCOMPARE(snapshot(QFile::encodeName(m_folder)).size(), 3);
             return;
         }
-        // Every item either went to the (sandboxed) trash or is named in one error message.
+        // Every item either went to the (sandboxed) trash or is listed as a failure.
         const int left = snapshot(QFile::encodeName(m_folder)).size();
-        QCOMPARE(m_warnings.size(), left ? 1 : 0);
-        if (left)
-            QCOMPARE(m_warnings.first().count(m_folder), left);
+        QVERIFY(m_warnings.isEmpty());
+        QCOMPARE(commands.progressForm()->failures().size(), left);
     }
 
 private:

@@ -1,5 +1,6 @@
 // The paste engine and the originals archive on real folders under a temporary directory.
 #include "DeepTree.h"
+#include "DuplicateName.h"
 #include "OriginalsArchive.h"
 #include "TestEnv.h"
 #include "TransferEngine.h"
@@ -274,37 +275,119 @@ private slots:
         QCOMPARE(snapshot(m_src), expected);
     }
 
+    // A copy into the folder of its original is a duplicate (below); every other row is
+    // refused for both operations.
     void refusedPasteTouchesNothing_data()
     {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("copyToo");
         const int onto = int(TransferResult::Refusal::OntoItself);
         const int into = int(TransferResult::Refusal::IntoOwnSubfolder);
-        QTest::newRow("file onto itself") << QByteArray("src/f.txt") << QByteArray("src") << onto;
-        QTest::newRow("folder onto itself") << QByteArray("src/d") << QByteArray("src") << onto;
-        QTest::newRow("folder into itself") << QByteArray("src/d") << QByteArray("src/d") << into;
-        QTest::newRow("folder into own subfolder") << QByteArray("src/d") << QByteArray("src/d/e/f") << into;
-        QTest::newRow("through a link to the subfolder") << QByteArray("src/d") << QByteArray("dst/to-e") << into;
-        QTest::newRow("parent into its child") << QByteArray("src") << QByteArray("src/d") << into;
+        QTest::newRow("file moved onto itself") << QByteArray("src/f.txt") << QByteArray("src") << onto << false;
+        QTest::newRow("folder moved onto itself") << QByteArray("src/d") << QByteArray("src") << onto << false;
+        QTest::newRow("folder into itself") << QByteArray("src/d") << QByteArray("src/d") << into << true;
+        QTest::newRow("folder into own subfolder") << QByteArray("src/d") << QByteArray("src/d/e/f") << into << true;
+        QTest::newRow("through a link to the subfolder") << QByteArray("src/d") << QByteArray("dst/to-e") << into << true;
+        QTest::newRow("parent into its child") << QByteArray("src") << QByteArray("src/d") << into << true;
     }
     void refusedPasteTouchesNothing()
     {
         QFETCH(QByteArray, source);
         QFETCH(QByteArray, target);
         QFETCH(int, refusal);
+        QFETCH(bool, copyToo);
         writeFile(m_src + "/f.txt", "f");
         writeFile(m_src + "/d/e/f/g.txt", "g");
         writeFile(m_dst + "/other.txt", "o");
         ::symlink((m_src + "/d/e").constData(), (m_dst + "/to-e").constData());
         const auto before = snapshot(m_root);
         for (auto op : {TransferOperation::Copy, TransferOperation::Move}) {
+            if (op == TransferOperation::Copy && !copyToo)
+                continue;
             Paste paste;
             const auto r = paste(op, {m_dst + "/other.txt", m_root + '/' + source}, m_root + '/' + target);
             QCOMPARE(int(r.refusal), refusal);
             QCOMPARE(r.refusedItem, QFile::decodeName(m_root + '/' + source));
             QCOMPARE(snapshot(m_root), before);
         }
+    }
+
+    void duplicateNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray fr = "copie";
+        QTest::newRow("file") << QByteArray("rapport.txt") << false << fr << 1 << QByteArray("rapport (copie).txt");
+        QTest::newRow("file, second") << QByteArray("rapport.txt") << false << fr << 2 << QByteArray("rapport (copie 2).txt");
+        QTest::newRow("English word") << QByteArray("report.txt") << false << QByteArray("copy") << 2 << QByteArray("report (copy 2).txt");
+        QTest::newRow("no extension") << QByteArray("rapport") << false << fr << 1 << QByteArray("rapport (copie)");
+        QTest::newRow("dot-file") << QByteArray(".bashrc") << false << fr << 1 << QByteArray(".bashrc (copie)");
+        QTest::newRow("dot-file with extension") << QByteArray(".config.json") << false << fr << 1 << QByteArray(".config (copie).json");
+        QTest::newRow("trailing dot") << QByteArray("notes.") << false << fr << 1 << QByteArray("notes. (copie)");
+        QTest::newRow("tar archive") << QByteArray("sauvegarde.tar.gz") << false << fr << 1 << QByteArray("sauvegarde (copie).tar.gz");
+        QTest::newRow("folder with a dot") << QByteArray("v1.2") << true << fr << 1 << QByteArray("v1.2 (copie)");
+        QTest::newRow("already a copy") << QByteArray("rapport (copie).txt") << false << fr << 1 << QByteArray("rapport (copie 2).txt");
+        QTest::newRow("already a second copy") << QByteArray("rapport (copie 2).txt") << false << fr << 1 << QByteArray("rapport (copie 3).txt");
+        QTest::newRow("copy folder counts on") << QByteArray("Projets (copie 9)") << true << fr << 2 << QByteArray("Projets (copie 11)");
+        QTest::newRow("(copie 1) is no mark") << QByteArray("a (copie 1).txt") << false << fr << 1 << QByteArray("a (copie 1) (copie).txt");
+        QTest::newRow("other word is no mark") << QByteArray("a (copy).txt") << false << fr << 1 << QByteArray("a (copy) (copie).txt");
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9.txt") << false << fr << 1 << QByteArray("caf\xe9 (copie).txt");
+        QByteArray accents;
+        for (int i = 0; i < 125; ++i)
+            accents += "\xc3\xa9";   // 250 bytes of "é"
+        QByteArray cut;
+        for (int i = 0; i < 121; ++i)
+            cut += "\xc3\xa9";
+        QTest::newRow("long name cut between characters") << accents + ".txt" << false << fr << 1
+                                                           << cut + " (copie).txt";
+    }
+    void duplicateNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, folder);
+        QFETCH(QByteArray, word);
+        QFETCH(int, n);
+        QFETCH(QByteArray, expected);
+        const QByteArray made = duplicateCandidate(name, folder, word, n);
+        QCOMPARE(made, expected);
+        QVERIFY(made.size() <= 255);
+    }
+
+    // Copies pasted into their own folder take free names and leave the originals alone; the
+    // folder's copy holds the whole tree.
+    void copyIntoOwnFolderMakesDuplicates()
+    {
+        writeFile(m_src + "/rapport.txt", "r", 1111111111);
+        writeFile(m_src + "/rapport (copie).txt", "older copy");
+        writeFile(m_src + "/d/e/g.txt", "g");
+        ::symlink("rapport.txt", (m_src + "/lien").constData());
+        const auto before = snapshot(m_src);
+        Paste paste;
+        auto r = paste(TransferOperation::Copy, {m_src + "/rapport.txt", m_src + "/d", m_src + "/lien"}, m_src);
+        QVERIFY2(r.succeeded(), errorsText(r));
+        r = paste(TransferOperation::Copy, {m_src + "/rapport.txt"}, m_src);
+        QVERIFY2(r.succeeded(), errorsText(r));
+        {
+            std::atomic<bool> noCancel{false};
+            TTransferEngine engine(noCancel);
+            engine.setDuplicateWord("copy");
+            r = engine.paste(TransferOperation::Copy, {m_src + "/rapport.txt"}, m_src);
+            QVERIFY2(r.succeeded(), errorsText(r));
+        }
+        auto after = snapshot(m_src);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            QCOMPARE(after.take(it.key()), it.value());   // nothing replaced
+        QCOMPARE(after.keys(), QList<QByteArray>({"d (copie)", "d (copie)/e", "d (copie)/e/g.txt", "lien (copie)",
+                                                  "rapport (copie 2).txt", "rapport (copie 3).txt", "rapport (copy).txt"}));
+        QCOMPARE(readFile(m_src + "/rapport (copie 2).txt"), QByteArray("r"));
+        QCOMPARE(QFileInfo(QFile::decodeName(m_src + "/rapport (copie 2).txt")).lastModified().toSecsSinceEpoch(), 1111111111);
+        QCOMPARE(QFileInfo(QFile::decodeName(m_src + "/lien (copie)")).symLinkTarget(), QFile::decodeName(m_src + "/rapport.txt"));
+        QVERIFY(partFiles(m_src).isEmpty());
     }
 
     void linksStayLinks_data()
