@@ -87,6 +87,9 @@ void TFormPurge::addLines(const QList<PurgeLine> &batch)
 
 void TFormPurge::endRun(const PurgeTotals &totals, PurgeMode mode)
 {
+    // A run stopped by closing the window still posts its end: nothing is left to show.
+    if (!m_thread)
+        return;
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;

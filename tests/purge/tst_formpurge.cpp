@@ -30,6 +30,7 @@ private slots:
     void singleMarksAreKept();
     void userFoldersAddedRemovedAndMissing();
     void previewThenPurge();
+    void closedDuringARun();
     void resultLines_data();
     void resultLines();
 
@@ -277,6 +278,20 @@ void tst_FormPurge::previewThenPurge()
     QVERIFY(!button->isEnabled());
     QVERIFY(form->objectList()->index(0).data().toString().endsWith(QStringLiteral(") supprimé"))
             || form->objectList()->index(1).data().toString().endsWith(QStringLiteral(") supprimé")));
+}
+
+// Closing stops the run; the end it had already posted must find nothing left to show.
+void tst_FormPurge::closedDuringARun()
+{
+    const QString target = folder("closing/target");
+    for (int i = 0; i < 200; ++i)
+        write(target + QStringLiteral("/f%1.tmp").arg(i), 10);
+    auto form = open({target});
+    form->RunPurge(PurgeMode::Preview);
+    form->close();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(QFileInfo::exists(target + "/f0.tmp"));
 }
 
 void tst_FormPurge::resultLines_data()
