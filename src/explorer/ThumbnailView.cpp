@@ -53,7 +53,11 @@ private:
         const ShellListModel *model = m_view->listModel();
         const ShellItem &item = model->item(index.row());
         if (!item.isFolder) {
-            const QImage image = m_view->loader()->thumbnail(model->nativeFilePath(index.row()), item.mtimeNs);
+            const QByteArray path = model->nativeFilePath(index.row());
+            bool none = false;
+            const QImage image = m_view->loader()->thumbnail(path, item.mtimeNs, &none, false);
+            if (image.isNull() && !none)
+                m_view->noteMissing(path, item.mtimeNs);
             if (!image.isNull()) {
                 const QSize size = image.size().scaled(box.size(), Qt::KeepAspectRatio).boundedTo(image.size());
                 const QRect target(box.left() + (box.width() - size.width()) / 2,
@@ -141,6 +145,16 @@ void ThumbnailView::showEvent(QShowEvent *event)
 {
     QListView::showEvent(event);
     updateHiddenRows();
+}
+
+void ThumbnailView::paintEvent(QPaintEvent *event)
+{
+    m_missing.clear();
+    QListView::paintEvent(event);
+    // Items paint from the top; the loader serves the last asked first.
+    for (auto it = m_missing.crbegin(); it != m_missing.crend(); ++it)
+        m_loader->thumbnail(it->first, it->second);
+    m_missing.clear();
 }
 
 void ThumbnailView::scheduleHiddenRows()

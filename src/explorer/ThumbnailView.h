@@ -5,7 +5,8 @@
 //
 // Each item shows its thumbnail once the loader has it and the type icon until then (or when
 // the file has none). Only painted items are asked for, so only what is on screen is made;
-// the loader serves the last asked first. Results repaint the view at most every 40 ms.
+// the loader serves the last asked first, so the items of one paint are asked for from the
+// bottom up and the screen fills from its top. Results repaint the view at most every 40 ms.
 // Folders can be left out: their rows are hidden (and unselected) while the view shows.
 // GUI thread only.
 #include <QListView>
@@ -32,9 +33,12 @@ public:
 
     ThumbnailLoader *loader() const { return m_loader; }
     ShellListModel *listModel() const { return m_model; }
+    // Called by the painting of an item that has no thumbnail yet.
+    void noteMissing(const QByteArray &path, qint64 mtimeNs) { m_missing.append({path, mtimeNs}); }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void updateHiddenRows();
@@ -46,4 +50,5 @@ private:
     QTimer *m_repaint;
     QTimer *m_rehide;
     bool m_foldersLeftOut = false;
+    QList<QPair<QByteArray, qint64>> m_missing;   // during one paint
 };

@@ -135,7 +135,7 @@ void ThumbnailLoader::clear()
     m_shared->waiting.clear();
 }
 
-QImage ThumbnailLoader::thumbnail(const QByteArray &path, qint64 mtimeNs, bool *hasNone)
+QImage ThumbnailLoader::thumbnail(const QByteArray &path, qint64 mtimeNs, bool *hasNone, bool ask)
 {
     if (hasNone)
         *hasNone = false;
@@ -144,6 +144,8 @@ QImage ThumbnailLoader::thumbnail(const QByteArray &path, qint64 mtimeNs, bool *
             *hasNone = held->none;
         return held->image;
     }
+    if (!ask)
+        return {};
     {
         std::lock_guard lock(m_shared->mutex);
         if (!m_shared->serving.contains(path)) {

@@ -34,8 +34,9 @@ public:
     int edge() const { return m_edge; }
 
     // The thumbnail of 'path' as the file was at 'mtimeNs' when it is known. Otherwise returns
-    // a null image and, unless the file is known to have none ('hasNone'), asks the workers.
-    QImage thumbnail(const QByteArray &path, qint64 mtimeNs, bool *hasNone = nullptr);
+    // a null image and, unless the file is known to have none ('hasNone') or 'ask' is false,
+    // asks the workers.
+    QImage thumbnail(const QByteArray &path, qint64 mtimeNs, bool *hasNone = nullptr, bool ask = true);
     // Forgets the waiting requests (the images held stay).
     void clear();
 
