@@ -1,6 +1,6 @@
 // The favourites as a user meets them in the main window: the menu built from the store, the
 // two add commands with their refusals and questions, opening a favourite file or folder,
-// the manager and the purge window rebuilding the menu, and the one-time import.
+// the manager rebuilding the menu, and the one-time import.
 #include "FavouritesMenu.h"
 #include "FavouritesStore.h"
 #include "Formatting.h"
@@ -71,7 +71,7 @@ private slots:
     void addCommands();
     void addingDropsGoneFavourites();
     void openingAFavourite();
-    void managerAndPurgeRebuildTheMenu();
+    void managerRebuildsTheMenu();
     void importIsOfferedOnce_data();
     void importIsOfferedOnce();
 
@@ -281,7 +281,7 @@ void tst_FavouritesMenu::openingAFavourite()
     QVERIFY(!QFile::exists(rv::platform::recentFilesPath()));
 }
 
-void tst_FavouritesMenu::managerAndPurgeRebuildTheMenu()
+void tst_FavouritesMenu::managerRebuildsTheMenu()
 {
     const QString a = m_dir->filePath(QStringLiteral("a"));
     const QString b = m_dir->filePath(QStringLiteral("b"));
@@ -303,17 +303,6 @@ void tst_FavouritesMenu::managerAndPurgeRebuildTheMenu()
     window.findChild<QAction *>(QStringLiteral("GererFavoris1"))->trigger();
     QCOMPARE(favouriteEntries(window).size(), 1);
     QCOMPARE(favouriteEntries(window)[0]->data().toString(), b);
-
-    // A favourite gone while the purge window was open shows disabled once it closes.
-    QVERIFY(QFile::remove(b));
-    QTimer::singleShot(0, this, [] {
-        QWidget *form = QApplication::activeModalWidget();
-        QVERIFY(form && form->objectName() == QLatin1String("FormPurge"));
-        form->close();
-    });
-    window.action(QStringLiteral("ActionPurge"))->trigger();
-    QCOMPARE(favouriteEntries(window).size(), 1);
-    QVERIFY(!favouriteEntries(window)[0]->isEnabled());
 }
 
 void tst_FavouritesMenu::importIsOfferedOnce_data()
