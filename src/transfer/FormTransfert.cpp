@@ -57,7 +57,8 @@ TFormTransfert::TFormTransfert(QWidget *parent) : QDialog(parent)
     ListeAttente = new QListWidget(this);
     ListeAttente->setObjectName(QStringLiteral("ListeAttente"));
     ListeAttente->setTextElideMode(Qt::ElideMiddle);
-    ListeAttente->setMaximumHeight(ListeAttente->sizeHintForRow(0) * kListRows + 8);
+    // Rows of one line of text: a list without rows yet has no row height to ask.
+    ListeAttente->setFixedHeight(ListeAttente->fontMetrics().height() * kListRows + 2 * ListeAttente->frameWidth() + 4);
     LabelEchecs = label("LabelEchecs");
     LabelEchecs->setText(QStringLiteral("Échecs\u00a0:"));
     ListeEchecs = new QTreeWidget(this);
@@ -165,8 +166,12 @@ void TFormTransfert::setWaiting(const QStringList &descriptions)
 {
     ListeAttente->clear();
     ListeAttente->addItems(descriptions);
-    LabelAttente->setVisible(!descriptions.isEmpty());
-    ListeAttente->setVisible(!descriptions.isEmpty());
+    const bool shown = !descriptions.isEmpty();
+    if (shown == ListeAttente->isVisibleTo(this))
+        return;
+    LabelAttente->setVisible(shown);
+    ListeAttente->setVisible(shown);
+    adjustSize();   // the window grows or shrinks with the list
 }
 
 QStringList TFormTransfert::waiting() const
@@ -187,9 +192,12 @@ void TFormTransfert::addFailures(const QList<TransferError> &errors)
     if (errors.isEmpty())
         return;
     ListeEchecs->resizeColumnToContents(0);
-    ListeEchecs->setColumnWidth(0, qMin(ListeEchecs->columnWidth(0), ListeEchecs->width() * 2 / 3));
+    ListeEchecs->setColumnWidth(0, qMin(ListeEchecs->columnWidth(0), kItemLineWidth * 2 / 3));
+    if (ListeEchecs->isVisibleTo(this))
+        return;
     LabelEchecs->show();
     ListeEchecs->show();
+    adjustSize();
 }
 
 QStringList TFormTransfert::failures() const
