@@ -13,6 +13,7 @@
 #include "TrashList.h"
 
 #include <QAction>
+#include <QStackedWidget>
 #include <QLineEdit>
 
 QWidget *TMainform::createTrashList(QWidget *parent)

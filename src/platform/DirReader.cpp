@@ -117,6 +117,11 @@ QByteArray nativePath(const QString &path)
     return QFile::encodeName(path);
 }
 
+QByteArray fileUri(const QByteArray &path)
+{
+    return QByteArrayLiteral("file://") + path.toPercentEncoding("/!$&'()*+,=:@");
+}
+
 QByteArray joinPath(const QByteArray &folder, const QByteArray &name)
 {
     if (folder.isEmpty())

@@ -61,6 +61,12 @@ private:
     int m_error = 0;
 };
 
+// The URI of the absolute path 'path' as the desktop's own programs spell it (thumbnail cache,
+// recent files): "file://" and the path with every byte but letters, digits, "-._~" and
+// "/!$&'()*+,=:@" percent-encoded (a URL library that leaves "[", "]" or ";" alone gives
+// other names, and other thumbnails).
+QByteArray fileUri(const QByteArray &path);
+
 // The text shown for a name: UTF-8 decoded, invalid bytes as U+FFFD.
 QString displayName(const QByteArray &name);
 // The bytes of a path typed or shown as text (the locale's file-name encoding, UTF-8 here).

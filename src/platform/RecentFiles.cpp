@@ -205,11 +205,6 @@ QByteArray emptyDocument()
 
 } // namespace
 
-QByteArray fileUri(const QByteArray &nativePath)
-{
-    return QByteArrayLiteral("file://") + nativePath.toPercentEncoding("/!$&'()*+,=:@");
-}
-
 std::optional<QByteArray> withRecentFileUse(const QByteArray &existing, const RecentFileUse &use)
 {
     QByteArray out;

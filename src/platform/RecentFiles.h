@@ -6,6 +6,7 @@
 // program's line among the applications that opened it.
 // Safe from any thread; two writers at the same moment may lose one of the two additions
 // (each replaces the file whole), never the file.
+#include "DirReader.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -28,10 +29,6 @@ struct RecentFileUse
 // bookmark is added at the end. Nullopt when 'existing' is not a well-formed XBEL document:
 // the caller leaves such a file alone rather than lose what it holds.
 std::optional<QByteArray> withRecentFileUse(const QByteArray &existing, const RecentFileUse &use);
-
-// The file URI the desktop uses for a path: "file://" and the path's bytes percent-encoded
-// the way GLib does.
-QByteArray fileUri(const QByteArray &nativePath);
 
 // Records that this program opened 'nativePath' (absolute): reads the list, adds the use and
 // writes it back under a temporary name renamed into place, so that a full disk or a crash

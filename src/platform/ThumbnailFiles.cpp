@@ -84,11 +84,6 @@ QList<ThumbnailFlavor> flavorsFrom(ThumbnailFlavor flavor)
     return result;
 }
 
-QByteArray fileUri(const QByteArray &path)
-{
-    return QByteArrayLiteral("file://") + path.toPercentEncoding("/!$&'()*+,=:@");
-}
-
 QByteArray thumbnailFileName(const QByteArray &uri)
 {
     return QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + QByteArrayLiteral(".png");

@@ -8,6 +8,7 @@
 // thumbnail shows what the user's files hold.
 //
 // Safe to call from any thread; the functions hold no state of their own.
+#include "DirReader.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -24,10 +25,6 @@ QByteArray flavorFolderName(ThumbnailFlavor flavor);
 // The flavor and every larger one, smallest first: where a usable thumbnail may be found.
 QList<ThumbnailFlavor> flavorsFrom(ThumbnailFlavor flavor);
 
-// The URI of the absolute path 'path' as the desktop's own file managers spell it:
-// "file://" and the path with every byte but letters, digits, "-._~" and "/!$&'()*+,=:@"
-// percent-encoded (a URL library that leaves "[", "]" or ";" alone gives other names).
-QByteArray fileUri(const QByteArray &path);
 // The file name of the thumbnails of 'uri': the lowercase hex MD5 of the URI and ".png".
 QByteArray thumbnailFileName(const QByteArray &uri);
 

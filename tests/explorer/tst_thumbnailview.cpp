@@ -277,7 +277,7 @@ void TestThumbnailView::shreddedOrTrashedFileLeavesNoThumbnail()
         return QFile::exists(QFile::decodeName(pf::thumbnailPath(pf::ThumbnailFlavor::Normal, uri)))
                || QFile::exists(QFile::decodeName(pf::thumbnailPath(pf::ThumbnailFlavor::Large, uri)));
     };
-    for (const QString &name : {"shred.jpg", "trash.jpg", "keep.jpg"}) {
+    for (const QString &name : QStringList{"shred.jpg", "trash.jpg", "keep.jpg"}) {
         const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
         QCOMPARE(maker.obtain(path, 100).source, ThumbnailOutcome::Made);
         QCOMPARE(maker.obtain(path, 200).source, ThumbnailOutcome::Made);
