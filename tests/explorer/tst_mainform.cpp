@@ -364,11 +364,11 @@ void tst_Mainform::menuItemsFollowTheirAction()
     QAction *quit = window.findChild<QAction *>(QStringLiteral("Quitter1"));
     QCOMPARE(quit->text(), QStringLiteral("Quitter"));
     QAction *notepad = window.findChild<QAction *>(QStringLiteral("Blocnotes1"));
-    QCOMPARE(notepad->text(), QStringLiteral("Bloc-note..."));   // its own caption
+    QCOMPARE(notepad->text(), QStringLiteral("Bloc-notes..."));   // its own caption
     window.action(QStringLiteral("ActionNotepad"))->setEnabled(false);
     QVERIFY(!notepad->isEnabled());
     window.action(QStringLiteral("ActionNotepad"))->setText(QStringLiteral("Éditeur"));
-    QCOMPARE(notepad->text(), QStringLiteral("Bloc-note..."));
+    QCOMPARE(notepad->text(), QStringLiteral("Bloc-notes..."));
     QCOMPARE(window.findChild<QAction *>(QStringLiteral("VoirErrorLog"))->text(), QStringLiteral("Bla"));
 }
 

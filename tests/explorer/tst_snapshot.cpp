@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStyledItemDelegate>
@@ -58,7 +59,9 @@ QHash<QString, QVariant> values(const QString &keyName)
 // A fresh folder in the sandbox holding 'entries' ("d/" marks a folder).
 QString makeFolder(const QString &name, const QStringList &entries)
 {
-    const QString folder = QDir::homePath() + QStringLiteral("/snap/") + name;
+    // Beside the home folder, not in it: the home folder is also a place of the tree, and
+    // these tests are about the tree under "/".
+    const QString folder = QFileInfo(QDir::homePath()).path() + QStringLiteral("/snap/") + name;
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     for (const QString &entry : entries) {
