@@ -184,6 +184,9 @@ TFormTransfert *TTransferCommands::form()
 {
     if (!m_form) {
         m_form = new TFormTransfert(m_host.window);
+        // Without a window to own it, the progress window goes with these commands.
+        if (!m_host.window)
+            connect(this, &QObject::destroyed, m_form, [form = m_form.data()] { delete form; });
         connect(m_form, &TFormTransfert::cancelAllRequested, this, [this] {
             m_waiting.clear();
             showWaiting();
