@@ -59,9 +59,9 @@ QHash<QString, QVariant> values(const QString &keyName)
 // A fresh folder in the sandbox holding 'entries' ("d/" marks a folder).
 QString makeFolder(const QString &name, const QStringList &entries)
 {
-    // Beside the home folder, not in it: the home folder is also a place of the tree, and
-    // these tests are about the tree under "/".
-    const QString folder = QFileInfo(QDir::homePath()).path() + QStringLiteral("/snap/") + name;
+    // In the test's sandbox beside its home folder, not in it: the home folder is also a place
+    // of the tree, and these tests are about the tree under "/".
+    const QString folder = rvtest::sandbox().path() + QStringLiteral("/snap/") + name;
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     for (const QString &entry : entries) {

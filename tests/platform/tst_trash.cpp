@@ -1,6 +1,7 @@
 // The trash: what lands where, what the info file says, and that nothing is ever replaced.
 #include "DeepTree.h"
 #include "DirReader.h"
+#include "RawFile.h"
 #include "TestEnv.h"
 #include "Trash.h"
 #include "UserDirs.h"
@@ -39,19 +40,9 @@ bool exists(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
-// By raw bytes: QFile would lose a name that is not UTF-8.
 QByteArray readAll(const QByteArray &path)
 {
-    QByteArray data;
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0)
-        return data;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        data.append(buffer, n);
-    ::close(fd);
-    return data;
+    return rvtest::readRawFile(path);
 }
 
 // Dates an entry's info file 'seconds' back, as if it had been trashed that long ago.

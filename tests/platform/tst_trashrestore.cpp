@@ -1,6 +1,7 @@
 // Putting trash entries back: to their original place, never over an item that took it, and
 // never to a place an info file makes up.
 #include "DirReader.h"
+#include "RawFile.h"
 #include "TestEnv.h"
 #include "Trash.h"
 #include "UserDirs.h"
@@ -35,16 +36,7 @@ bool writeFile(const QByteArray &path, const QByteArray &content)
 
 QByteArray readFile(const QByteArray &path)
 {
-    QByteArray data;
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0)
-        return data;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        data.append(buffer, n);
-    ::close(fd);
-    return data;
+    return rvtest::readRawFile(path);
 }
 
 // The one entry of the test's home trash whose original path is 'path'.
