@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-sanitize bench compare fuzz clean
 
 all: build
 
@@ -43,6 +43,11 @@ test-sanitize: deps
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target rvbench
+
+# Every speed goal side by side with its reference tool, as one Markdown table (bench/compare.sh:
+# COMPARE_DIR, COMPARE_RUNS, COMPARE_ROWS; root for the cold-cache and loop-device rows).
+compare: configure
+	BUILD=$(BUILD) bash bench/compare.sh
 
 # libFuzzer targets need clang; they build in their own tree.
 fuzz: deps

@@ -1,5 +1,5 @@
 // rvbench foldersize PATH [THREADS]: FolderSize of PATH as the status bar measures it; THREADS
-// (default 2, as the program uses) shows what the second core brings.
+// (default: as many walkers as the program uses) shows what each walker brings.
 #include "rvbench.h"
 
 #include "DirReader.h"

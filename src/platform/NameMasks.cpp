@@ -63,6 +63,24 @@ bool glob(const C *name, size_t nameLength, const C *mask, size_t maskLength)
     return m == maskLength;
 }
 
+// Whether 'literal' occurs in the name. File names are short: a plain scan for the first byte
+// beats memmem, whose set-up for each call costs more than the whole search here.
+bool containsLiteral(const char *name, size_t length, const std::string &literal)
+{
+    const size_t size = literal.size();
+    if (size == 0)
+        return true;
+    if (length < size)
+        return false;
+    const char first = literal[0];
+    const char *rest = literal.data() + 1;
+    for (size_t i = 0, last = length - size; i <= last; ++i) {
+        if (name[i] == first && std::memcmp(name + i + 1, rest, size - 1) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool hasWildcard(QStringView text)
 {
     return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
@@ -147,7 +165,7 @@ bool NameMasks::matchAscii(const Mask &mask, const char *name, size_t length)
     case Kind::Suffix:
         return length >= lit.size() && std::memcmp(name + length - lit.size(), lit.data(), lit.size()) == 0;
     case Kind::Contains:
-        return lit.empty() || memmem(name, length, lit.data(), lit.size()) != nullptr;
+        return containsLiteral(name, length, lit);
     case Kind::General:
         break;
     }

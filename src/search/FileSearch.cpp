@@ -112,7 +112,10 @@ SearchSummary searchTree(const QString &folder, const SearchOptions &options, in
     FileSearchEngine::Observer observer;
     observer.found = [&](std::vector<SearchHit> &&batch) {
         std::lock_guard lock(mutex);
-        std::move(batch.begin(), batch.end(), std::back_inserter(summary.hits));
+        if (summary.hits.empty())
+            summary.hits = std::move(batch);
+        else
+            std::move(batch.begin(), batch.end(), std::back_inserter(summary.hits));
     };
     engine.start(folder, options, std::move(observer));
     engine.wait();

@@ -2,9 +2,21 @@
 
 #include "DirReader.h"
 
+#include <algorithm>
+#include <thread>
+
 using namespace rv::platform;
 
 namespace {
+
+// Two walkers per core. A warm walk is all system calls and costs the same CPU time on more
+// walkers; a cold one waits on the disk for nearly every folder and inode block, and the
+// extra walkers keep that many more reads in flight.
+int walkerCount()
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(2 * cores, 2, 8);
+}
 
 bool isBlankOrControl(QChar c)
 {
@@ -52,7 +64,7 @@ FolderSizeResult FolderSizeNative(const QByteArray &path, bool recursive,
         return {};
     if (!recursive)
         return shallowSize(path);
-    const TreeTotals t = measureTree(path, cancel, 2);
+    const TreeTotals t = measureTree(path, cancel, walkerCount());
     return {qMax<qint64>(0, t.bytes), t.entries, t.unreadable};
 }
 

@@ -4,7 +4,7 @@
 //
 // Every entry counts, dot-files and dot-folders included; a link counts by its own size and
 // is never followed, so every tree ends; a folder that cannot be read counts 0 and the walk
-// goes on with its siblings. Large trees are walked on both cores.
+// goes on with its siblings. Large trees are walked by two walkers per core.
 #include <QByteArray>
 #include <QString>
 

@@ -45,6 +45,11 @@ void tst_NameMasks::filter_data()
     QTest::newRow("auto wildcard case") << "readme" << "ReadMe.md" << true;
     QTest::newRow("auto wildcard absent") << "readme" << "read_me" << false;
     QTest::newRow("auto wildcard with dot") << "INDEX.DAT" << "index.dat.bak" << true;
+    QTest::newRow("contains at the very end") << "*me*" << "readme" << true;
+    QTest::newRow("contains, the whole name") << "*readme*" << "README" << true;
+    QTest::newRow("contains after a false start") << "*aab*" << "xaaab" << true;
+    QTest::newRow("contains, cut by the end") << "*mex*" << "readme" << false;
+    QTest::newRow("contains, longer than the name") << "*readme*" << "read" << false;
     QTest::newRow("two masks on one line") << "*.txt;*.doc" << "a.doc" << true;
     QTest::newRow("blanks around masks") << "  *.txt ;\t*.doc  " << "a.doc" << true;
     QTest::newRow("two masks on two lines are one") << "*.txt\r\n*.doc" << "a.doc" << false;
