@@ -1,6 +1,7 @@
 #include "FileAt.h"
 
 #include "DirReader.h"
+#include "RepeatedWrite.h"
 
 #include <cerrno>
 #include <climits>
@@ -109,21 +110,7 @@ bool clearDirect(const Fd &fd)
 
 qint64 writeAt(const Fd &fd, const char *data, qint64 length, qint64 offset)
 {
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pwrite(fd.get(), data + done, size_t(length - done), offset + done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0) {
-            errno = ENOSPC;   // nothing more fits
-            break;
-        }
-        done += n;
-    }
-    return done;
+    return writeRepeatedAt(fd, data, length, length, offset);   // the data once
 }
 
 bool dataRanges(const Fd &fd, qint64 size, QList<QPair<qint64, qint64>> &ranges)

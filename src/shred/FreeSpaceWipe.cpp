@@ -11,6 +11,7 @@
 #include "Shredder.h"
 
 #include "DirReader.h"
+#include "RepeatedWrite.h"
 #include "SubstituteParams.h"
 #include "Volumes.h"
 
@@ -102,14 +103,14 @@ TShredder::FillerState TShredder::createFillerFile(const pf::Fd &dir, const QByt
     }
     ++m_fillerFiles;
     while (state.written < size) {
-        const qint64 chunk = qMin(blockSize, size - state.written);
-        qint64 n = pf::writeAt(fd, zeros, chunk, state.written);
+        const qint64 chunk = qMin(blockSize * m_blocksPerWrite, size - state.written);
+        qint64 n = pf::writeRepeatedAt(fd, zeros, blockSize, chunk, state.written);
         if (n < 0 && direct && (pf::lastError() == EINVAL || pf::lastError() == ENOSPC)) {
             // An unaligned tail, or the last blocks of a nearly full volume that a direct
             // write of a whole block cannot take: go on through the page cache.
             direct = false;
             pf::clearDirect(fd);
-            n = pf::writeAt(fd, zeros, chunk, state.written);
+            n = pf::writeRepeatedAt(fd, zeros, blockSize, chunk, state.written);
         }
         if (n > 0) {
             state.written += n;

@@ -1,6 +1,7 @@
 #include "Shredder.h"
 
 #include "DirReader.h"
+#include "RepeatedWrite.h"
 #include "SubstituteParams.h"
 #include "ThumbnailFiles.h"
 #include "TreeWalk.h"
@@ -342,13 +343,15 @@ TShredder::PassState TShredder::writePasses(const pf::Fd &fd, bool direct, const
                     state.outcome = soUserCancel;
                     break;
                 }
-                const qint64 chunk = qMin(blockSize, end - offset);
-                qint64 written = pf::writeAt(fd, block, chunk, offset);
+                // Every chunk but the range's last is whole blocks: each block of the range
+                // starts at the block's first byte.
+                const qint64 chunk = qMin(blockSize * m_blocksPerWrite, end - offset);
+                qint64 written = pf::writeRepeatedAt(fd, block, blockSize, chunk, offset);
                 if (written < 0 && direct && pf::lastError() == EINVAL) {
                     // An unaligned tail: go on through the page cache.
                     direct = false;
                     pf::clearDirect(fd);
-                    written = pf::writeAt(fd, block, chunk, offset);
+                    written = pf::writeRepeatedAt(fd, block, blockSize, chunk, offset);
                 }
                 if (written < chunk) {
                     state.outcome = soFailed;

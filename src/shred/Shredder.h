@@ -113,6 +113,8 @@ struct ShredStop
 class TShredder
 {
 public:
+    static constexpr int kBlocksPerWrite = 8;
+
     TShredder();
 
     TShredMethod IntMethod = smPseudorandom;
@@ -173,6 +175,10 @@ public:
     void setDecimalSeparator(QChar separator) { m_decimal = separator; }
     // Direct I/O (page cache bypassed) where the filesystem allows it; on by default.
     void setDirectIO(bool on) { m_directIO = on; }
+    // How many copies of the block one write carries, at least one: a device behind direct I/O
+    // is kept busy only by large requests. Progress and cancel are looked at between writes,
+    // so tests that stop a pass at a given block ask for one.
+    void setBlocksPerWrite(int blocks) { m_blocksPerWrite = qMax(1, blocks); }
 
     // What was left as it was, in the order met; the wipe's reason for a failed outcome too.
     const QList<ShredFailure> &failures() const { return m_failures; }
@@ -246,6 +252,7 @@ private:
     std::function<QDateTime()> m_clock;
     QChar m_decimal;
     bool m_directIO = true;
+    int m_blocksPerWrite = kBlocksPerWrite;
     const std::atomic<bool> *m_cancel = nullptr;
     std::function<void(const ShredProgress &)> m_progress;
     std::function<void(const QString &, int)> m_passHook;

@@ -172,6 +172,7 @@ void tst_FreeSpaceWipe::cancelStopsWithinOneBlock()
 {
     std::atomic<bool> cancel{false};
     TShredder shredder;
+    shredder.setBlocksPerWrite(1);
     shredder.setCancelFlag(&cancel);
     shredder.setProgressCallback([&](const ShredProgress &) { cancel = true; });
     QCOMPARE(shredder.OverwriteDriveFreeSpace(m_mount), soUserCancel);

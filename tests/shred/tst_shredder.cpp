@@ -83,6 +83,8 @@ private slots:
     void passBytes_data();
     void passBytes();
     void gutmannRestartsEveryBlock();
+    void randomBlockRepeatsWhateverTheWriteSize_data();
+    void randomBlockRepeatsWhateverTheWriteSize();
     void rcmpStampFollowsDecimalSeparator_data();
     void rcmpStampFollowsDecimalSeparator();
     void smallFileGrowsToBlock();
@@ -184,6 +186,40 @@ void tst_Shredder::gutmannRestartsEveryBlock()
         QCOMPARE(pass7.mid(block + 3, 3), pattern);
     }
     QCOMPARE(pass7.mid(1048575, 2), QByteArray::fromHex("9292"));   // 1048575 % 3 == 0
+}
+
+// One write carries several copies of the block: the file must read as the one drawn block
+// over and over from its first byte, the partial last write and the slack included.
+void tst_Shredder::randomBlockRepeatsWhateverTheWriteSize_data()
+{
+    QTest::addColumn<int>("blocksPerWrite");
+    QTest::addColumn<int>("size");
+    QTest::newRow("one block a write") << 1 << 5 * 8192 + 1000;
+    QTest::newRow("three, last write partial") << 3 << 5 * 8192 + 1000;
+    QTest::newRow("more than the file") << 64 << 5 * 8192 + 1000;
+    QTest::newRow("file under one block") << 8 << 3000;
+}
+
+void tst_Shredder::randomBlockRepeatsWhateverTheWriteSize()
+{
+    QFETCH(int, blocksPerWrite);
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"f:" + QString::number(size)});
+    const qint64 cluster = blockSizeOf(dir.path());
+    const qint64 rounded = (size + cluster - 1) / cluster * cluster;
+    TShredder shredder;
+    shredder.IntMethod = smPseudorandom;
+    shredder.IntFileBufferSize = 8192;
+    shredder.setBlocksPerWrite(blocksPerWrite);
+    shredder.random().setSeed(777);
+    QCOMPARE(shredder.OverwriteFilePasses(dir.filePath("f"), true, true), soDone);
+    Lcg lcg{777};
+    QByteArray block;
+    for (int i = 0; i < 8192; ++i)
+        block.append(char(lcg.nextByte()));
+    QCOMPARE(readAll(dir.filePath("f")), repeated(block, rounded));
+    QCOMPARE(shredder.bytesWritten(), rounded);
 }
 
 void tst_Shredder::rcmpStampFollowsDecimalSeparator_data()
@@ -312,6 +348,7 @@ void tst_Shredder::cancelDuringSecondPass()
     TShredder shredder;
     shredder.IntMethod = smUSDOD_E;
     shredder.IntFileBufferSize = 4096;
+    shredder.setBlocksPerWrite(1);
     shredder.setCancelFlag(&cancel);
     QList<int> passesDone;
     shredder.setPassHook([&](const QString &, int pass) { passesDone << pass; });
@@ -559,6 +596,7 @@ void tst_Shredder::cancelStopsOneFileAndLeavesTheRest()
     TShredder shredder;
     shredder.IntMethod = smRCMP;
     shredder.IntFileBufferSize = 65536;
+    shredder.setBlocksPerWrite(1);
     shredder.setCancelFlag(&cancel);
     shredder.setProgressCallback([&](const ShredProgress &p) {
         if (p.maximum > 0 && p.position * 100 >= p.maximum * 42)
