@@ -12,6 +12,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 .PHONY: all deps configure build run test test-sanitize bench compare fuzz clean
+.PHONY: install uninstall package
 
 all: build
 
@@ -55,6 +56,29 @@ fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DRV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_languagefile
 	@echo "run: build-fuzz/bin/fuzz_languagefile -max_total_time=300 build-fuzz/fuzz/corpus"
+
+# Installs under PREFIX: bin/ravendole, share/ravendole/ (language files), the menu entry in
+# share/applications and its icons in share/icons/hicolor. Root is needed for a system prefix.
+# `make uninstall` removes exactly the files the last `make install` wrote (listed in
+# $(BUILD)/install_manifest.txt).
+PREFIX ?= /usr/local
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ravendole
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	-@command -v update-desktop-database >/dev/null && update-desktop-database -q $(PREFIX)/share/applications
+	-@command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t -f $(PREFIX)/share/icons/hicolor
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
+	-@rmdir $(PREFIX)/share/ravendole 2>/dev/null
+	rm -f $(BUILD)/install_manifest.txt
+
+# The Debian package $(BUILD)/ravendole_<version>_<arch>.deb (installed under /usr):
+# apt-get install ./$(BUILD)/ravendole_*.deb, removed with apt-get remove ravendole.
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ravendole
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz

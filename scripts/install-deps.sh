@@ -16,6 +16,9 @@ packages=(
     e2fsprogs strace
     # headless runs and screenshots
     xvfb xauth imagemagick
+    # the Debian package (shared-library dependencies), the menu entry check, the icon sizes,
+    # the screenshots' window manager
+    dpkg-dev file desktop-file-utils librsvg2-bin openbox xdotool
 )
 
 missing=()

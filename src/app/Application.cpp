@@ -3,6 +3,8 @@
 #include "ErrorLog.h"
 #include "SettingsKey.h"
 
+#include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QMetaObject>
 
@@ -10,6 +12,17 @@ RvApplication::RvApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Ravendole"));
     setOrganizationName(QStringLiteral("Veltrane"));
+    // The menu entry's name ties the windows to it (Wayland), and the icon of the menu entry
+    // stands on every window. The executable carries the icon; a test program has none.
+    setDesktopFileName(QStringLiteral("ravendole"));
+    QIcon icon;
+    for (const char *size : {"16", "32", "48", "256"}) {
+        const QString file = QStringLiteral(":/ravendole/%1.png").arg(QLatin1String(size));
+        if (QFile::exists(file))
+            icon.addFile(file);
+    }
+    if (!icon.isNull())
+        setWindowIcon(icon);
 }
 
 bool RvApplication::notify(QObject *receiver, QEvent *event)

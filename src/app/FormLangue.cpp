@@ -7,6 +7,8 @@
 
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QGuiApplication>
@@ -75,13 +77,28 @@ int chooseLanguageNumber(QWidget *parent)
     return language;
 }
 
-QString languageFilePath(int languageNumber)
+QString languageFilePath(int languageNumber, const QString &executableFolder)
 {
+    QString name;
     switch (languageNumber) {
-    case 0: return rv::platform::executableFolder() + QLatin1String("French.ini");
-    case 1: return rv::platform::executableFolder() + QLatin1String("English.ini");
+    case 0: name = QStringLiteral("French.ini"); break;
+    case 1: name = QStringLiteral("English.ini"); break;
     default: return {};
     }
+    QString folder = executableFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString beside = folder + name;
+    if (QFile::exists(beside))
+        return beside;
+    // An installed program: PREFIX/bin/ravendole reads PREFIX/share/ravendole/.
+    const QString installed = QDir::cleanPath(folder + QLatin1String("../share/ravendole/") + name);
+    return QFile::exists(installed) ? installed : beside;
+}
+
+QString languageFilePath(int languageNumber)
+{
+    return languageFilePath(languageNumber, rv::platform::executableFolder());
 }
 
 void applyLanguageLocale(int languageNumber)

@@ -28,5 +28,9 @@ int chooseLanguageNumber(QWidget *parent);
 void applyLanguageLocale(int languageNumber);
 void installToolkitTranslations(int languageNumber);
 
-// "French.ini" for 0, "English.ini" for 1, beside the executable; empty for any other number.
+// "French.ini" for 0, "English.ini" for 1; empty for any other number. The file beside the
+// executable (the build tree) wins; when it is missing, the one in "../share/ravendole/" from the
+// executable's folder (an installed program); when neither exists, the path beside the
+// executable, which then fails to open.
+QString languageFilePath(int languageNumber, const QString &executableFolder);
 QString languageFilePath(int languageNumber);

@@ -23,6 +23,8 @@ private slots:
     void missingFile();
     void applyToWindow();
     void languageNumberChoosesTheFile();
+    void installedLanguageFiles_data();
+    void installedLanguageFiles();
 };
 
 namespace {
@@ -180,6 +182,39 @@ void tst_LanguageFile::languageNumberChoosesTheFile()
     QVERIFY(languageFilePath(5).isEmpty());
     QVERIFY(languageFilePath(0).endsWith("/French.ini"));
     QVERIFY(languageFilePath(1).endsWith("/English.ini"));
+}
+
+void tst_LanguageFile::installedLanguageFiles_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("build tree") << true << false << "bin/English.ini";
+    QTest::newRow("installed") << false << true << "share/ravendole/English.ini";
+    QTest::newRow("beside wins") << true << true << "bin/English.ini";
+    QTest::newRow("neither") << false << false << "bin/English.ini";
+}
+
+// PREFIX/bin/ravendole with its language files in PREFIX/share/ravendole/, or a build tree
+// with them beside the executable.
+void tst_LanguageFile::installedLanguageFiles()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, installed);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath("bin") && QDir(prefix.path()).mkpath("share/ravendole"));
+    const auto touch = [&](const QString &relative) {
+        QFile f(prefix.filePath(relative));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    };
+    if (beside)
+        touch("bin/English.ini");
+    if (installed)
+        touch("share/ravendole/English.ini");
+    QCOMPARE(languageFilePath(1, prefix.filePath("bin")), prefix.filePath(expected));
+    QCOMPARE(languageFilePath(1, prefix.filePath("bin") + '/'), prefix.filePath(expected));
+    QVERIFY(languageFilePath(2, prefix.filePath("bin")).isEmpty());
 }
 
 RV_TEST_MAIN(tst_LanguageFile)
