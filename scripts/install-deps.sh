@@ -16,6 +16,8 @@ packages=(
     e2fsprogs strace
     # headless runs and screenshots
     xvfb xauth imagemagick
+    # end-to-end run: window manager, keys, the accessibility bus and its reader, unshare
+    openbox xdotool x11-utils dbus at-spi2-core python3 python3-dbus util-linux
 )
 
 missing=()
