@@ -67,6 +67,10 @@ void TFormSearch::buildParametersPage()
     MemoCriteria->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoCriteria->setToolTip(QStringLiteral("Menu: bouton droit|Modèles de fichier à rechercher séparés par des ; et espaces"));
     MemoCriteria->setFixedHeight(fontMetrics().lineSpacing() * 4 + 12);
+    // Masks are separated by ";" and blanks, never by a tab character: Tab moves on to the
+    // buttons as in every other field (Ctrl+Tab turns the window's pages, so without this
+    // the keyboard could not leave the masks for the search button).
+    MemoCriteria->setTabChangesFocus(true);
     LabelchercheA->setBuddy(MemoCriteria);
 
     PngButtonSave = named(new QToolButton, "PngButtonSave");

@@ -32,6 +32,7 @@ private slots:
     void summary();
     void searchEndsWithSummaryAndSizeFromControls();
     void stopReenablesControls();
+    void keyboardGoesFromTheMasksToTheSearchButton();
     void closingStopsTheWalkAndKeepsThePlace();
     void twoWindowsSearchAtOnce();
     void resultsSortAndTakeBatchesWhileSorted();
@@ -191,6 +192,30 @@ void tst_FormSearch::stopReenablesControls()
     QCOMPARE(button->defaultAction()->objectName(), QStringLiteral("ActionStartSearch"));
     QTest::qWait(50);   // a late wake-up of the stopped search changes nothing
     QCOMPARE(child<QLabel>(window, "LabelStatus")->text(), QStringLiteral("Recherche abandonnée"));
+    window->close();
+}
+
+// Typed masks, Tab to the search button, Space: a search without the mouse.
+void tst_FormSearch::keyboardGoesFromTheMasksToTheSearchButton()
+{
+    QTemporaryDir dir;
+    QVERIFY(rvtest::makeTree(dir.path(), {"one.tmp:10", "two.txt:10"}));
+    auto *window = new TFormSearch(nullptr, dir.path());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *masks = child<QPlainTextEdit>(window, "MemoCriteria");
+    masks->setFocus();
+    masks->selectAll();
+    QTest::keyClicks(masks, QStringLiteral("*.tmp"));
+    auto *button = child<QToolButton>(window, "BoutonSearch");
+    for (int i = 0; i < 3 && !button->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(button->hasFocus());
+    QCOMPARE(masks->toPlainText(), QStringLiteral("*.tmp"));
+    QSignalSpy ended(window->searchList(), &SearchRunner::endSearch);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(window->results()->rowCount(), 1);
     window->close();
 }
 
