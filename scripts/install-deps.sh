@@ -19,8 +19,8 @@ packages=(
     # the Debian package (shared-library dependencies), the menu entry check, the icon sizes,
     # the screenshots' window manager
     dpkg-dev file desktop-file-utils librsvg2-bin openbox xdotool
-    # end-to-end run: window manager, keys, the accessibility bus and its reader, unshare
-    openbox xdotool x11-utils dbus at-spi2-core python3 python3-dbus util-linux
+    # end-to-end run (with openbox and xdotool above): the accessibility bus and its reader, unshare
+    x11-utils dbus at-spi2-core python3 python3-dbus util-linux
 )
 
 missing=()
