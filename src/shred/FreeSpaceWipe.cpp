@@ -103,21 +103,24 @@ TShredder::FillerState TShredder::createFillerFile(const pf::Fd &dir, const QByt
     }
     ++m_fillerFiles;
     while (state.written < size) {
-        const qint64 chunk = qMin(blockSize * m_blocksPerWrite, size - state.written);
-        qint64 n = pf::writeRepeatedAt(fd, zeros, blockSize, chunk, state.written);
-        if (n < 0 && direct && (pf::lastError() == EINVAL || pf::lastError() == ENOSPC)) {
-            // An unaligned tail, or the last blocks of a nearly full volume that a direct
-            // write of a whole block cannot take: go on through the page cache.
-            direct = false;
-            pf::clearDirect(fd);
-            n = pf::writeRepeatedAt(fd, zeros, blockSize, chunk, state.written);
-        }
+        // Through the page cache (the last blocks of the volume), one block at a time: a
+        // large write stops at the first block the volume refuses, one block later more fits.
+        const qint64 chunk = qMin(blockSize * (direct ? m_blocksPerWrite : 1), size - state.written);
+        const qint64 n = pf::writeRepeatedAt(fd, zeros, blockSize, chunk, state.written);
         if (n > 0) {
             state.written += n;
             m_bytesWritten += n;
         }
         if (n < chunk) {
             const int error = pf::lastError();
+            if (direct && (error == EINVAL || error == ENOSPC)) {
+                // An unaligned tail, or the last blocks of a nearly full volume that a direct
+                // write cannot take (a large one may stop part way): the rest goes through
+                // the page cache.
+                direct = false;
+                pf::clearDirect(fd);
+                continue;
+            }
             state.full = error == ENOSPC;
             if (!state.full) {
                 state.outcome = soFailed;

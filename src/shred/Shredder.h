@@ -113,6 +113,8 @@ struct ShredStop
 class TShredder
 {
 public:
+    // Blocks per write by default: 8 MiB writes with the default block. On an ext4 volume over
+    // a direct-I/O loop device, writes of 4 to 32 MiB ran alike, each well ahead of 1 MiB ones.
     static constexpr int kBlocksPerWrite = 8;
 
     TShredder();
