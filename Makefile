@@ -62,17 +62,22 @@ fuzz: deps
 # `make uninstall` removes exactly the files the last `make install` wrote (listed in
 # $(BUILD)/install_manifest.txt).
 PREFIX ?= /usr/local
+# The menu's and the icon theme's caches, where the desktop keeps them, follow the change.
+define REFRESH_DESKTOP_CACHES
+-@command -v update-desktop-database >/dev/null && update-desktop-database -q $(PREFIX)/share/applications
+-@command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t -f $(PREFIX)/share/icons/hicolor
+endef
 install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ravendole
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
-	-@command -v update-desktop-database >/dev/null && update-desktop-database -q $(PREFIX)/share/applications
-	-@command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t -f $(PREFIX)/share/icons/hicolor
+	$(REFRESH_DESKTOP_CACHES)
 
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
 	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
 	-@rmdir $(PREFIX)/share/ravendole 2>/dev/null
 	rm -f $(BUILD)/install_manifest.txt
+	$(REFRESH_DESKTOP_CACHES)
 
 # The Debian package $(BUILD)/ravendole_<version>_<arch>.deb (installed under /usr):
 # apt-get install ./$(BUILD)/ravendole_*.deb, removed with apt-get remove ravendole.

@@ -20,8 +20,9 @@ cleanup() {
 trap cleanup EXIT
 
 # A fresh user: nothing of the real home is read or written.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state" TMPDIR="$work/tmp"
+# The XDG folders lie outside the home folder, so that the pictures show only the fixture there.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" TMPDIR="$work/tmp"
 export XDG_RUNTIME_DIR="$work/run" RAVENDOLE_UPDATE_URL="http://127.0.0.1:1/version"
 export LANG=fr_FR.UTF-8 QT_QPA_PLATFORM=xcb DISPLAY="$display"
 unset XDG_CONFIG_DIRS SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
@@ -49,11 +50,14 @@ pids+=($!)
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+sleep 1
 
 # Waits until a window whose title matches $1 is shown; prints its id.
 window() { xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | tail -n 1; }
 shot() { sleep 1.5; import -window "$1" "$out/$2"; echo "$out/$2"; }
 keys() { xdotool key --delay 120 "$@"; sleep 0.8; }
+# Clicks at a place inside a window (x y from its top-left corner).
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.8; }
 
 "$exe" >"$work/program.log" 2>&1 &
 pids+=($!)
@@ -73,8 +77,19 @@ sleep 1.5
 mkdir -p "$out"
 shot "$main" main-window.png
 
-# The search window, looking for pictures in the fixture folder.
+# The search window, looking for pictures and texts in the fixture folder.
 keys ctrl+alt+f
-search=$(window 'Recherche')
-sleep 1
+search=$(window '^Recherches$')
+xdotool windowactivate --sync "$search"
+click "$search" 400 90                 # the masks
+keys ctrl+a
+xdotool type --delay 20 '*.jpg; *.txt; *.md'
+click "$search" 853 82                 # start
 shot "$search" search.png
+xdotool windowclose "$search" 2>/dev/null || keys Escape
+
+# The size chart of the fixture folder's sub-folders.
+xdotool windowactivate --sync "$main"
+click "$main" 430 60                   # the "Graphiques" tab
+sleep 2
+shot "$main" size-chart.png
