@@ -8,7 +8,7 @@ restarts and checks the English captions. Results are checked on disk, in the se
 and in the texts the windows show (read through the accessibility interface).
 
 Exit status: 0 passed, 1 failed (a screenshot, the program's stderr and its widget tree are
-left in the output folder), 77 skipped (no X server to run on)."""
+left in the output folder), 77 skipped (no X server to run on, or asked to skip)."""
 
 import argparse
 import os
@@ -479,7 +479,11 @@ def main():
     parser.add_argument('--exe', required=True, help='the program to run')
     parser.add_argument('--out', required=True, help='output folder (sandbox, logs, failure evidence)')
     parser.add_argument('--time-scale', type=float, default=1.0, help='stretch every deadline (slow builds)')
+    parser.add_argument('--skip', metavar='REASON', help='skip the run, saying why')
     args = parser.parse_args()
+    if args.skip:
+        print(f'SKIP: {args.skip}')
+        return SKIP
     if shutil.which('Xvfb') is None:
         print('SKIP: Xvfb is not installed (apt-get install xvfb): no X server to run the program on')
         return SKIP
