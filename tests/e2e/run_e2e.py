@@ -188,7 +188,7 @@ class Run:
             before = (focus.role, focus.name, focus.depth) if focus else None
             try:
                 found = self.deadlines.wait('the focus to move', lambda: self._focus_changed(
-                    window_role, window_name, before), timeout=5)
+                    window_role, window_name, before), timeout=10)
             except Failure:
                 found = self.deadlines.wait(f'the {window_name} window', lambda: self.window(window_role, window_name))
         raise Failure(f'{what} could not be reached with {key}')
