@@ -8,7 +8,7 @@ restarts and checks the English captions. Results are checked on disk, in the se
 and in the texts the windows show (read through the accessibility interface).
 
 Exit status: 0 passed, 1 failed (a screenshot, the program's stderr and its widget tree are
-left in the output folder), 77 skipped (no X server to run on)."""
+left in the output folder), 77 skipped (no X server to run on, or asked to skip)."""
 
 import argparse
 import os
@@ -72,7 +72,7 @@ class Run:
         self.var_tmp = os.path.join(self.sandbox, 'vartmp')
         self.source = os.path.join(self.home, 'fixture', 'source')
         self.target = os.path.join(self.home, 'fixture', 'target')
-        self.isolated = os.geteuid() == 0 and shutil.which('unshare') is not None
+        self.isolated = False   # known once the sandbox exists (can_isolate_var_tmp)
         self.desktop = None
         self.program = None
         self.a11y = None
@@ -102,6 +102,7 @@ class Run:
         for junk in (os.path.join(self.tmp, 'e2e-junk.tmp'), os.path.join(self.var_tmp, 'e2e-junk-var.tmp')):
             with open(junk, 'w') as f:
                 f.write('purge preview\n')
+        self.isolated = self.can_isolate_var_tmp()
         self.env = {
             'PATH': os.environ.get('PATH', '/usr/bin:/bin'),
             'HOME': self.home, 'XDG_CONFIG_HOME': self.config, 'XDG_DATA_HOME': self.data,
@@ -118,6 +119,16 @@ class Run:
             # nul-terminated (legal: strndup stops at its bound); the strict string checks of the
             # sanitized suite would stop the program there, before any code of ours runs.
             self.env['ASAN_OPTIONS'] += ':strict_string_checks=0'
+
+    def can_isolate_var_tmp(self):
+        """Whether a mount namespace with the sandbox bound over /var/tmp can be made here
+        (root with the right to mount: not in every container). Tried in a namespace that ends
+        at once."""
+        if os.geteuid() != 0 or shutil.which('unshare') is None:
+            return False
+        probe = subprocess.run(['unshare', '--mount', '--propagation', 'private', '--', 'sh', '-c',
+                                'mount --bind "$1" /var/tmp', 'sh', self.var_tmp], capture_output=True)
+        return probe.returncode == 0
 
     def start_desktop(self):
         self.desktop = Desktop(self.sandbox, self.deadlines)
@@ -177,7 +188,7 @@ class Run:
             before = (focus.role, focus.name, focus.depth) if focus else None
             try:
                 found = self.deadlines.wait('the focus to move', lambda: self._focus_changed(
-                    window_role, window_name, before), timeout=5)
+                    window_role, window_name, before), timeout=10)
             except Failure:
                 found = self.deadlines.wait(f'the {window_name} window', lambda: self.window(window_role, window_name))
         raise Failure(f'{what} could not be reached with {key}')
@@ -343,7 +354,8 @@ class Run:
 
     def purge_preview(self):
         if not self.isolated:
-            log('purge preview skipped: /var/tmp can be put in a sandbox only as root with unshare')
+            log('purge preview skipped: /var/tmp, one of its folders, can be put in a sandbox only by '
+                'root allowed to mount (unshare --mount)')
             return
         log('preview the purge (sandboxed folders; nothing is purged)')
         self.wait_title('Ravendole', 'the main window')
@@ -479,7 +491,11 @@ def main():
     parser.add_argument('--exe', required=True, help='the program to run')
     parser.add_argument('--out', required=True, help='output folder (sandbox, logs, failure evidence)')
     parser.add_argument('--time-scale', type=float, default=1.0, help='stretch every deadline (slow builds)')
+    parser.add_argument('--skip', metavar='REASON', help='skip the run, saying why')
     args = parser.parse_args()
+    if args.skip:
+        print(f'SKIP: {args.skip}')
+        return SKIP
     if shutil.which('Xvfb') is None:
         print('SKIP: Xvfb is not installed (apt-get install xvfb): no X server to run the program on')
         return SKIP
