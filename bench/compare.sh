@@ -176,7 +176,7 @@ cold() { drop_caches; }
 row_foldersize() {
     local tree
     tree=$(fixture tree300k 300000 20000)
-    "$rvbench" foldersize "$tree" >/dev/null; du -sb "$tree" >/dev/null   # warm the caches
+    "$rvbench" foldersize "$tree" >/dev/null 2>>"$log"; du -sb "$tree" >/dev/null   # warm the caches
     side_by_side foldersize "$warm" -- "$rvbench" foldersize "$tree" -- du -sb "$tree"
     local r; r=$(ratio "$our_median" "$ref_median")
     row "folder size, 300,000 files / 20,000 folders, warm" "$our_median s" "du -sb $ref_median s" "$r ×" "≤ 0.45 ×" "$(meets "$r" le 0.45)"
@@ -210,13 +210,13 @@ row_search() {
     tree=$(fixture tree300k 300000 20000)
     if ! command -v fdfind >/dev/null; then skip_row "search, ten masks" "fdfind is missing"; return; fi
     # The same paths as find: folders are listed with a final "/" by us, without by find.
-    RVBENCH_LIST=1 "$rvbench" search "$tree" "$masks" | tail -n +2 | sed 's:/$::' | LC_ALL=C sort >"$dir/search.ours"
+    RVBENCH_LIST=1 "$rvbench" search "$tree" "$masks" 2>>"$log" | tail -n +2 | sed 's:/$::' | LC_ALL=C sort >"$dir/search.ours"
     find_by_masks "$tree" | LC_ALL=C sort >"$dir/search.find"
     local same="same paths as find ($(wc -l <"$dir/search.find"))"
     if ! cmp -s "$dir/search.ours" "$dir/search.find"; then
         same="paths differ from find (diff $dir/search.ours $dir/search.find)"
     fi
-    fdfind -u -i -g "$fd_glob" "$tree" >/dev/null
+    fdfind -u -i -g "$fd_glob" "$tree" >/dev/null 2>>"$log"
     side_by_side search "$warm" -- "$rvbench" search "$tree" "$masks" -- fdfind -u -i -g "$fd_glob" "$tree"
     local r verdict; r=$(ratio "$our_median" "$ref_median")
     verdict=$(meets "$r" le 0.2)
@@ -231,7 +231,7 @@ row_listing() {
     local line first rss
     line=$("$rvbench" listing "$flat" 2>>"$log" | tail -n 1)
     ls -l "$flat" >/dev/null
-    side_by_side listing "$warm" -- "$rvbench" listing "$flat" -- sh -c 'exec ls -l "$1" >/dev/null' ls "$flat"
+    side_by_side listing "$warm" -- "$rvbench" listing "$flat" -- ls -l "$flat"
     local r; r=$(ratio "$our_median" "$ref_median")
     first=$(field first_rows_seconds "$line")
     rss=$(field max_rss_mb "$line")
