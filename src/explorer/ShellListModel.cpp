@@ -80,7 +80,6 @@ bool makeItem(int dirfd, const char *name, ShellItem &item)
 ShellListModel::ShellListModel(QObject *parent)
     : QAbstractTableModel(parent), m_return(ReturnPath::create(this))
 {
-    m_folderIcon = QFileIconProvider().icon(QFileIconProvider::Folder);
 }
 
 ShellListModel::~ShellListModel()
@@ -488,8 +487,12 @@ QString ShellListModel::typeText(const ShellItem &item) const
 
 QIcon ShellListModel::icon(const ShellItem &item) const
 {
-    if (item.isFolder)
+    if (item.isFolder) {
+        // Made when first shown: a model that is only read (no view) needs no icons at all.
+        if (m_folderIcon.isNull())
+            m_folderIcon = QFileIconProvider().icon(QFileIconProvider::Folder);
         return m_folderIcon;
+    }
     typeText(item);
     return m_types.value(suffixKey(item)).icon;
 }
