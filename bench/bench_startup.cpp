@@ -17,6 +17,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -59,8 +61,11 @@ int runChild(qint64 spawnNs)
     mainform.installEventFilter(&watch);
     mainform.show();
     QCoreApplication::exec();
-    QTextStream(stdout) << "first_paint_ns=" << (watch.endNs - spawnNs) << '\n';
-    return watch.endNs > 0 ? 0 : 1;
+    std::printf("first_paint_ns=%lld\n", static_cast<long long>(watch.endNs - spawnNs));
+    std::fflush(stdout);
+    // Only the start is measured: the window's background work of its first second is left
+    // running, and the process ends here without tearing it down.
+    std::_Exit(watch.endNs > 0 ? 0 : 1);
 }
 
 // The user's folders moved into 'home'.

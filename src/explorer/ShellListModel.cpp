@@ -303,16 +303,20 @@ void ShellListModel::mergeFinal(Items items, bool sameLoad)
         endRemoveRows();
         i = start - 1;
     }
+    // The new rows are lent to the list (moved, not copied: after a first batch they are
+    // nearly the whole folder) until the layout change below takes 'items' whole.
+    const int firstAdded = int(m_items.size());
     if (!added.empty()) {
-        const int first = int(m_items.size());
-        beginInsertRows({}, first, first + int(added.size()) - 1);
+        beginInsertRows({}, firstAdded, firstAdded + int(added.size()) - 1);
         for (int j : added) {
-            m_items.push_back(items[size_t(j)]);
+            m_items.push_back(std::move(items[size_t(j)]));
             newRowOfOld.push_back(j);
         }
         endInsertRows();
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    for (size_t k = 0; k < added.size(); ++k)
+        items[size_t(added[k])] = std::move(m_items[size_t(firstAdded) + k]);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
