@@ -6,7 +6,7 @@
 namespace {
 // A slice hands rows over in steps of kStepRows until kSliceMs have passed.
 constexpr size_t kStepRows = 2048;
-constexpr qint64 kSliceMs = 25;
+constexpr qint64 kSliceMs = 15;
 } // namespace
 
 SearchRunner::SearchRunner(QObject *parent) : QObject(parent) {}
