@@ -43,6 +43,6 @@ int benchListing(const QStringList &args)
     QTextStream(stdout) << "engine=listing items=" << model.rowCount()
                         << " first_rows_seconds=" << QString::number(firstRows, 'f', 4)
                         << " full_seconds=" << QString::number(full, 'f', 4)
-                        << " longest_gui_stall_ms=" << longestStall << '\n';
+                        << " longest_gui_stall_ms=" << longestStall << " max_rss_mb=" << peakResidentMb() << '\n';
     return 0;
 }

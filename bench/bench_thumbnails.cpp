@@ -5,6 +5,8 @@
 // thread meanwhile and while scrolling to the end and back, and the CPU time used.
 #include "rvbench.h"
 
+#include "BenchProbes.h"
+
 #include "DirReader.h"
 #include "ShellList.h"
 #include "ShellListModel.h"
@@ -14,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QScrollBar>
 #include <QTextStream>
 #include <QTimer>
@@ -33,61 +34,6 @@ int edgeArgument(const QStringList &args)
 double processSeconds()
 {
     return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// How late a 10 ms timer fires tells how long the GUI thread was held. On a busy machine the
-// thread may also just wait for a processor: the CPU time the thread used between two ticks
-// tells how much of the longest gap was its own work.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_tick.elapsed() - 10);
-            const double cpu = threadCpuMs();
-            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-            m_lastCpu = cpu;
-            m_tick.restart();
-        });
-        m_lastCpu = threadCpuMs();
-        m_tick.start();
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-    qint64 longestCpuMs() const { return qint64(m_longestCpu); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_tick;
-    qint64 m_longest = 0;
-    double m_lastCpu = 0;
-    double m_longestCpu = 0;
-};
-
-// Runs the event loop until 'done' holds or 'ms' have passed.
-void waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(5);
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    check.start();
-    if (!done())
-        loop.exec();
 }
 
 } // namespace

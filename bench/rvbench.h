@@ -17,3 +17,8 @@ int benchUpdateCheck(const QStringList &args);
 int benchSmbios(const QStringList &args);
 int benchThumbnails(const QStringList &args);
 int benchThumbView(const QStringList &args);
+int benchSearchGui(const QStringList &args);
+int benchStartup(const QStringList &args);
+
+// The most memory the process has held (VmHWM), in MB; -1 when it cannot be read.
+long peakResidentMb();

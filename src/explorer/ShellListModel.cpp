@@ -80,7 +80,6 @@ bool makeItem(int dirfd, const char *name, ShellItem &item)
 ShellListModel::ShellListModel(QObject *parent)
     : QAbstractTableModel(parent), m_return(ReturnPath::create(this))
 {
-    m_folderIcon = QFileIconProvider().icon(QFileIconProvider::Folder);
 }
 
 ShellListModel::~ShellListModel()
@@ -304,16 +303,20 @@ void ShellListModel::mergeFinal(Items items, bool sameLoad)
         endRemoveRows();
         i = start - 1;
     }
+    // The new rows are lent to the list (moved, not copied: after a first batch they are
+    // nearly the whole folder) until the layout change below takes 'items' whole.
+    const int firstAdded = int(m_items.size());
     if (!added.empty()) {
-        const int first = int(m_items.size());
-        beginInsertRows({}, first, first + int(added.size()) - 1);
+        beginInsertRows({}, firstAdded, firstAdded + int(added.size()) - 1);
         for (int j : added) {
-            m_items.push_back(items[size_t(j)]);
+            m_items.push_back(std::move(items[size_t(j)]));
             newRowOfOld.push_back(j);
         }
         endInsertRows();
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    for (size_t k = 0; k < added.size(); ++k)
+        items[size_t(added[k])] = std::move(m_items[size_t(firstAdded) + k]);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -488,8 +491,12 @@ QString ShellListModel::typeText(const ShellItem &item) const
 
 QIcon ShellListModel::icon(const ShellItem &item) const
 {
-    if (item.isFolder)
+    if (item.isFolder) {
+        // Made when first shown: a model that is only read (no view) needs no icons at all.
+        if (m_folderIcon.isNull())
+            m_folderIcon = QFileIconProvider().icon(QFileIconProvider::Folder);
         return m_folderIcon;
+    }
     typeText(item);
     return m_types.value(suffixKey(item)).icon;
 }

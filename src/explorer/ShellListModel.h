@@ -145,5 +145,5 @@ private:
         QIcon icon;
     };
     mutable QHash<QString, TypeInfo> m_types;   // per lowercase extension
-    QIcon m_folderIcon;
+    mutable QIcon m_folderIcon;   // made on first use
 };

@@ -50,7 +50,10 @@ void SearchResultModel::clear()
     beginResetModel();
     m_hits.clear();
     m_typeIds.clear();
+    m_nameKeys.clear();
     m_order.clear();
+    m_merged.clear();
+    m_merged.shrink_to_fit();
     endResetModel();
 }
 
@@ -63,8 +66,19 @@ int SearchResultModel::typeIdOf(const SearchHit &hit)
         key = QByteArrayLiteral("/link");
     } else {
         const qsizetype dot = hit.name.lastIndexOf('.');
-        key = dot > 0 ? hit.name.mid(dot).toLower() : QByteArray();
+        const QByteArrayView suffix = dot > 0 ? QByteArrayView(hit.name).sliced(dot) : QByteArrayView();
+        if (m_lastSuffixType >= 0 && suffix == m_lastSuffix)
+            return m_lastSuffixType;
+        m_lastSuffix = suffix.toByteArray();
+        key = m_lastSuffix.toLower();
+        m_lastSuffixType = typeIdOfKey(key);
+        return m_lastSuffixType;
     }
+    return typeIdOfKey(key);
+}
+
+int SearchResultModel::typeIdOfKey(const QByteArray &key)
+{
     const auto found = m_typeBySuffix.constFind(key);
     if (found != m_typeBySuffix.cend())
         return *found;
@@ -93,6 +107,7 @@ void SearchResultModel::appendBatch(const std::vector<SearchHit> &batch)
     beginInsertRows({}, first, first + count - 1);
     for (const SearchHit &hit : batch) {
         m_typeIds.push_back(quint32(typeIdOf(hit)));
+        m_nameKeys.push_back(prefixKey(hit.name));
         m_hits.push_back(hit);
         m_order.push_back(int(m_hits.size() - 1));
     }
@@ -109,7 +124,8 @@ void SearchResultModel::appendBatch(const std::vector<SearchHit> &batch)
     reorder([this, first] {
         const auto cmp = [this](int a, int b) { return less(a, b); };
         std::sort(m_order.begin() + first, m_order.end(), cmp);
-        std::vector<int> merged;
+        std::vector<int> &merged = m_merged;
+        merged.clear();
         merged.reserve(m_order.size());
         auto head = m_order.cbegin();
         const auto headEnd = m_order.cbegin() + first;
@@ -213,9 +229,11 @@ bool SearchResultModel::less(int a, int b) const
     const SearchHit &x = m_hits[size_t(a)], &y = m_hits[size_t(b)];
     int c = 0;
     switch (m_sortColumn) {
-    case ColName:
-        c = compareBytes(x.name, y.name);
+    case ColName: {
+        const quint64 kx = m_nameKeys[size_t(a)], ky = m_nameKeys[size_t(b)];
+        c = kx < ky ? -1 : kx > ky ? 1 : compareBytes(x.name, y.name);
         break;
+    }
     case ColFolder:
         c = compareBytes(x.folder, y.folder);
         if (c == 0)
@@ -310,8 +328,8 @@ void SearchResultModel::sort(int column, Qt::SortOrder order)
             Entry &e = entries[row];
             e.id = id;
             switch (column) {
-            case ColName: e.major = prefixKey(h.name); e.minor = 0; break;
-            case ColFolder: e.major = folderRank.value(h.folder.constData()); e.minor = prefixKey(h.name); break;
+            case ColName: e.major = m_nameKeys[size_t(id)]; e.minor = 0; break;
+            case ColFolder: e.major = folderRank.value(h.folder.constData()); e.minor = m_nameKeys[size_t(id)]; break;
             case ColSize: e.major = quint64(h.kind == SearchHit::Folder ? 0 : h.size + 1); e.minor = 0; break;
             case ColModified: e.major = quint64(h.modified) ^ (quint64(1) << 63); e.minor = 0; break;
             default: e.major = typeRank[m_typeIds[size_t(id)]]; e.minor = 0; break;

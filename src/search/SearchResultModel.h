@@ -8,12 +8,16 @@
 // type of each result (from its extension, cached) is worked out once, when it arrives.
 // Size and last write are read from the disk when a row is first shown, or for every row
 // before a sort by one of them, unless the walk already read them.
+// The results are stored in blocks that never move (a deque), so a million of them arrive
+// without copying the earlier ones again; each carries the first bytes of its name as a
+// number beside it, so that sorting by name rarely reads the names themselves.
 // GUI thread only; batches arrive there from the runner.
 #include "FileSearch.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -44,10 +48,15 @@ private:
     void reorder(const std::function<void()> &change);
     static quint64 prefixKey(const QByteArray &bytes);
     int typeIdOf(const SearchHit &hit);
+    int typeIdOfKey(const QByteArray &key);
 
-    mutable std::vector<SearchHit> m_hits;  // in arrival order; details filled in when shown
+    mutable std::deque<SearchHit> m_hits;   // in arrival order; details filled in when shown
     std::vector<quint32> m_typeIds;         // parallel to m_hits
+    std::vector<quint64> m_nameKeys;        // parallel to m_hits: prefixKey of the name
     std::vector<int> m_order;               // row -> index in m_hits
+    std::vector<int> m_merged;              // scratch of the merge of a batch, kept between batches
+    QByteArray m_lastSuffix;                // the type of the last file that arrived: runs of
+    int m_lastSuffixType = -1;              // one extension cost no lookup
     QStringList m_typeNames;
     QHash<QByteArray, int> m_typeBySuffix;
     QString m_captions[ColumnCount];

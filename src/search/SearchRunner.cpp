@@ -1,6 +1,13 @@
 #include "SearchRunner.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+
+namespace {
+// A slice hands rows over in steps of kStepRows until kSliceMs have passed.
+constexpr size_t kStepRows = 2048;
+constexpr qint64 kSliceMs = 15;
+} // namespace
 
 SearchRunner::SearchRunner(QObject *parent) : QObject(parent) {}
 
@@ -14,24 +21,24 @@ void SearchRunner::Search(const QString &folder)
     Stop();
     {
         std::lock_guard lock(m_mutex);
-        m_hits.clear();
+        m_batches.clear();
         m_hasProgress = false;
         m_finished = false;
     }
+    m_backlog.clear();
+    m_frontDone = 0;
+    m_endPending = false;
     const auto post = [this] {
         // Called with m_mutex held.
         if (!m_wakePosted) {
             m_wakePosted = true;
-            QMetaObject::invokeMethod(this, &SearchRunner::drain, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
         }
     };
     FileSearchEngine::Observer observer;
     observer.found = [this, post](std::vector<SearchHit> &&batch) {
         std::lock_guard lock(m_mutex);
-        if (m_hits.empty())
-            m_hits.swap(batch);
-        else
-            std::move(batch.begin(), batch.end(), std::back_inserter(m_hits));
+        m_batches.push_back(std::move(batch));
         post();
     };
     observer.progress = [this, post](const QByteArray &path) {
@@ -54,29 +61,72 @@ void SearchRunner::Stop()
     if (!m_searching)
         return;
     m_engine.stop();
-    drain();
+    drain(true);
 }
 
-void SearchRunner::drain()
+void SearchRunner::drain(bool everything)
 {
-    std::vector<SearchHit> hits;
+    std::vector<std::vector<SearchHit>> batches;
     QByteArray progress;
     bool hasProgress, finished;
     {
         std::lock_guard lock(m_mutex);
         m_wakePosted = false;
-        hits.swap(m_hits);
+        batches.swap(m_batches);
         progress.swap(m_progress);
         hasProgress = std::exchange(m_hasProgress, false);
         finished = std::exchange(m_finished, false);
     }
-    if (!hits.empty())
-        emit itemsFound(hits);
-    if (hasProgress)
-        emit searchProgress(QFile::decodeName(progress));
+    for (std::vector<SearchHit> &batch : batches) {
+        if (!batch.empty())
+            m_backlog.push_back(std::move(batch));
+    }
     if (finished && m_searching) {
         m_engine.wait();   // the workers have ended or are about to
+        m_endPending = true;
+    }
+    emitSlice(everything);
+    if (hasProgress)
+        emit searchProgress(QFile::decodeName(progress));
+    if (!m_backlog.empty()) {
+        if (!m_continuePosted) {
+            m_continuePosted = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_continuePosted = false;
+                drain();
+            }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (m_endPending && m_searching) {
+        m_endPending = false;
         m_searching = false;
         emit endSearch();
+    }
+}
+
+void SearchRunner::emitSlice(bool everything)
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_backlog.empty() && (everything || slice.elapsed() < kSliceMs)) {
+        // The step leaves the backlog before it is handed over: a receiver may start another
+        // search, which empties the backlog under our feet.
+        std::vector<SearchHit> step;
+        std::vector<SearchHit> &front = m_backlog.front();
+        const size_t size = front.size();
+        const size_t end = everything ? size : std::min(size, m_frontDone + kStepRows);
+        if (m_frontDone == 0 && end == size) {
+            step.swap(front);
+        } else {
+            step.assign(std::make_move_iterator(front.begin() + qsizetype(m_frontDone)),
+                        std::make_move_iterator(front.begin() + qsizetype(end)));
+        }
+        m_frontDone = end;
+        if (m_frontDone == size) {
+            m_backlog.pop_front();
+            m_frontDone = 0;
+        }
+        emit itemsFound(step);
     }
 }

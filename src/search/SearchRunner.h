@@ -6,11 +6,17 @@
 // The workers never wait for the owner thread: they drop their reports into an outbox and
 // post one wake-up while the outbox is unread. That is what lets Stop() wait for the workers
 // on the owner thread without a deadlock, and then hand over what they left before it
-// returns.
+// returns. Under the lock the workers and the owner only move whole batches: neither copies
+// results while the other waits.
+//
+// The owner thread takes the results in slices of a few milliseconds' work each, with a turn
+// of its event loop between two slices: a search finding a million names in a few seconds
+// keeps its window painting and answering. The end notice comes after the last slice.
 #include "FileSearch.h"
 
 #include <QObject>
 
+#include <deque>
 #include <mutex>
 
 class SearchRunner : public QObject
@@ -43,15 +49,25 @@ signals:
     void endSearch();
 
 private:
-    void drain();
+    // Takes what the workers left; hands over results for at most one slice of time (all of
+    // them when 'everything'), and the end notice once nothing is left.
+    void drain(bool everything = false);
+    void emitSlice(bool everything);
 
     FileSearchEngine m_engine;
     bool m_searching = false;
 
     std::mutex m_mutex;              // guards the outbox
-    std::vector<SearchHit> m_hits;
+    std::vector<std::vector<SearchHit>> m_batches;
     QByteArray m_progress;
     bool m_hasProgress = false;
     bool m_finished = false;
     bool m_wakePosted = false;
+
+    // Owner thread only: batches taken from the outbox, not yet handed over, the first one
+    // handed over up to m_frontDone.
+    std::deque<std::vector<SearchHit>> m_backlog;
+    size_t m_frontDone = 0;
+    bool m_endPending = false;
+    bool m_continuePosted = false;
 };
