@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unordered_set>
 #include <unistd.h>
 #include <vector>
 
@@ -191,6 +192,25 @@ struct WalkShared
     {
         return std::find(kernelDevices.begin(), kernelDevices.end(), device) != kernelDevices.end();
     }
+
+    // True the first time a folder identity (device + inode) is met: a folder bound a second
+    // time inside the tree (a bind mount) is counted once, like the disk space it takes.
+    bool firstVisit(const NodeStat &st)
+    {
+        std::lock_guard lock(seenMutex);
+        return seen.insert({st.device, st.inode}).second;
+    }
+
+private:
+    struct IdentityHash
+    {
+        size_t operator()(const std::pair<std::uint64_t, std::uint64_t> &id) const
+        {
+            return std::hash<std::uint64_t>()(id.second * 0x9E3779B97F4A7C15ull ^ id.first);
+        }
+    };
+    std::mutex seenMutex;
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdentityHash> seen;
 };
 
 // The subfolders still to enter of one folder of a walker's chain. Frames are reused from one
@@ -236,6 +256,8 @@ public:
                 continue;
             }
             if (child.st.device != m_chain.current().device && m_shared.isKernelDevice(child.st.device))
+                continue;
+            if (!m_shared.firstVisit(child.st))
                 continue;
             totals.usage += child.st.blocks * 512;
             if (handOver(child))
@@ -396,6 +418,7 @@ TreeTotals measureTreeAt(int dirfd, const std::atomic<bool> &cancel, int threads
         if (isKernelInterface(v.fsType) && v.device != first.st.device)
             shared.kernelDevices.push_back(v.device);
     }
+    shared.firstVisit(first.st);
     shared.pool.push_back(std::move(first));
     shared.pooled.store(1);
     std::vector<Walker> walkers;

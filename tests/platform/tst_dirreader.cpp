@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -210,6 +211,42 @@ private slots:
         QCOMPARE(t.entries, entries);
         QCOMPARE(t.bytes, bytes);
         QCOMPARE(t.usage, usage);
+        QCOMPARE(t.unreadable, qint64(0));
+    }
+
+    // A folder bound a second time inside the tree (a bind mount) is one folder on the disk:
+    // its files count once, whichever of its two places a walker reaches first.
+    void folderBoundTwiceCountsOnce_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("four threads") << 4;
+    }
+    void folderBoundTwiceCountsOnce()
+    {
+        QFETCH(int, threads);
+        if (::geteuid() != 0)
+            QSKIP("bind mounts need root");
+        QTemporaryDir dir;
+        const QByteArray root = nativePath(dir.path());
+        {
+            Fd top(openDir(root));
+            QVERIFY(::mkdirat(top.get(), "a", 0755) == 0);
+            QVERIFY(::mkdirat(top.get(), "b", 0755) == 0);
+            Fd a(openDirAt(top.get(), "a"));
+            writeAt(a.get(), "f", 1000);
+        }
+        const QByteArray target = root + "/b";
+        QVERIFY(::mount((root + "/a").constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0);
+        struct Unmount
+        {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{target};
+        const std::atomic<bool> noCancel{false};
+        const TreeTotals t = measureTree(root, noCancel, threads);
+        QCOMPARE(t.bytes, qint64(1000));
+        QCOMPARE(t.entries, qint64(3));   // a, a/f, and b listed in the root; b not entered
         QCOMPARE(t.unreadable, qint64(0));
     }
 
