@@ -3,7 +3,8 @@
 // appText, utilwin::text, a LanguageFile's text(), or a small helper of one file that passes a
 // key on to one of them with a fixed section ("msg", "shellText", "transferText", ...). The
 // scan learns those helpers from their bodies, then collects the string literals handed to
-// them, with the section the helper reads.
+// them, with the section the helper reads. A key taken from a table of the same file (a loop
+// over {key, design text} pairs) stands for the file's literals shaped like keys.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
