@@ -83,7 +83,7 @@ SizeWords sizeWords(const LanguageFile *language)
         return language ? language->text(kMainSection, QLatin1String(key)) : QString();
     };
     return {word("STR_FILE_SIZE_IN_BT"), word("STR_FILE_SIZE_IN_KB"), word("STR_FILE_SIZE_IN_MB"),
-            word("STR_FILE_SIZE_IN_GB"), word("STR_FILE_SIZE_IN_TB")};
+            word("STR_FILE_SIZE_IN_GB"), word("STR_FILE_SIZE_IN_TB"), word("STR_FILE_SIZE_IN_BYTE")};
 }
 
 SizeWords appSizeWords()
@@ -112,8 +112,10 @@ QString FormatSize(quint64 bytes, const SizeWords &words)
         text.replace(QLatin1Char('.'), AppFormatSettings().decimalSeparator);
         return text + QLatin1Char(' ') + unit;
     };
-    if (bytes <= 1024)
-        return QString::number(bytes) + QLatin1Char(' ') + words.bytes;
+    if (bytes <= 1024) {
+        const bool singular = bytes < 2 && takesSingular(qint64(bytes)) && !words.byte.isEmpty();
+        return QString::number(bytes) + QLatin1Char(' ') + (singular ? words.byte : words.bytes);
+    }
     // The unit is chosen on the rounded value: a count that would show as "1024,00" of one
     // unit shows as "1,00" of the next.
     const QString units[] = {words.kilo, words.mega, words.giga, words.tera, QStringLiteral("PiB"), QStringLiteral("EiB")};

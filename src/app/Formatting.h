@@ -30,8 +30,10 @@ void setAppLanguageFile(const LanguageFile *file);
 // A message of the LanguageFile; empty when there is no file or no such key.
 QString appText(const QString &section, const QString &key);
 
-// "0 octets", "1,00 Ko", "12,34 Go", "1,00 EiB": the unit words come from the LanguageFile
-// (section "FenetrePrincipale"); a missing word leaves the number and a blank.
+// "0 octet", "12 octets", "1,00 Ko", "12,34 Go", "1,00 EiB": the unit words come from the
+// LanguageFile (section "FenetrePrincipale"); a missing word leaves the number and a blank. A
+// count that takes the singular (takesSingular) shows the singular bytes word, or the plural
+// one when the file has no singular.
 QString FormatSize(quint64 bytes);
 QString FormatSize(quint64 bytes, const LanguageFile *language);
 
@@ -40,6 +42,7 @@ QString FormatSize(quint64 bytes, const LanguageFile *language);
 struct SizeWords
 {
     QString bytes, kilo, mega, giga, tera;
+    QString byte;   // the singular of 'bytes'
 };
 // The words of 'language' (all empty for null); appSizeWords() reads the program's file and
 // belongs on the thread that owns it.

@@ -162,6 +162,9 @@ void applyWindowTexts(const LanguageFile *file, QWidget *window, const QString &
 {
     if (!file || !window)
         return;
+    // The window's own caption: "<windowName>.Caption", its title.
+    if (const QString title = file->text(section, windowName + QLatin1String(".Caption")); !title.isEmpty())
+        window->setWindowTitle(title);
     QList<QObject *> objects = window->findChildren<QObject *>();
     objects.prepend(window);
     for (QObject *object : std::as_const(objects)) {

@@ -37,8 +37,9 @@ private:
     QHash<QString, QHash<QString, QString>> m_sections;   // folded section → folded key → value
 };
 
-// Applies the texts of 'section' to a window by walking its widgets, actions and menus by
-// objectName: "<windowName>.<objectName>.Caption" sets the caption (text, title or tab
+// Applies the texts of 'section' to a window: "<windowName>.Caption" sets its title; then,
+// walking its widgets, actions and menus by objectName,
+// "<windowName>.<objectName>.Caption" sets the caption (text, title or tab
 // text), ".Hint" the tooltip, and ".Item1", ".Item2", ... the buttons of a radio group in
 // order. Actions of a menu bar also take "<windowName>.<menuBarName>.<objectName>.Caption".
 // Empty or missing keys leave the design text. Does nothing when 'file' is null.

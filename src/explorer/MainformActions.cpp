@@ -23,6 +23,13 @@
 
 namespace {
 
+// A message of the main window's section, or its French design text when the file has none.
+QString mainText(const char *key, const char *design)
+{
+    const QString text = appText(QStringLiteral("FenetrePrincipale"), QLatin1String(key));
+    return text.isEmpty() ? QString::fromUtf8(design) : text;
+}
+
 // The publisher's web site: the download page and the change history live under it.
 const QString kPublisherSite = publisherSite();
 
@@ -219,7 +226,7 @@ void TMainform::runNetworkDriveDialog(bool connect)
     const QString gio = rv::platform::gioProgram();
     if (gio.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("Ravendole"),
-                                 QStringLiteral("Le programme « gio » n'est pas installé : les disques réseau ne peuvent pas être montés."));
+                                 mainText("StrGioAbsent", "Le programme «\u00a0gio\u00a0» n'est pas installé\u00a0: les disques réseau ne peuvent pas être montés."));
         return;
     }
     QDialog dialog(this);
@@ -231,7 +238,7 @@ void TMainform::runNetworkDriveDialog(bool connect)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *form = new QFormLayout(&dialog);
-    form->addRow(QStringLiteral("Adresse :"), address);
+    form->addRow(mainText("StrAdresseReseau", "Adresse\u00a0:"), address);
     form->addRow(buttons);
     dialog.resize(420, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted)
@@ -242,7 +249,7 @@ void TMainform::runNetworkDriveDialog(bool connect)
     const QUrl url(address->text().trimmed(), QUrl::StrictMode);
     if (!rv::platform::isNetworkLocation(url)) {
         QMessageBox::warning(this, QStringLiteral("Ravendole"),
-                             QStringLiteral("Adresse réseau non valable : %1").arg(address->text()));
+                             mainText("StrAdresseReseauInvalide", "Adresse réseau non valable\u00a0: %1").arg(address->text()));
         return;
     }
     auto *mount = new rv::platform::NetworkMount(this);

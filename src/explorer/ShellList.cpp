@@ -35,6 +35,15 @@ using namespace rv::platform;
 
 namespace {
 
+// "1,50 Ko (1.536 octets)": the size in its unit and in bytes, the bytes word agreeing with
+// the count.
+QString sizeAndBytesText(qint64 bytes)
+{
+    const QString pattern = takesSingular(bytes) ? shellText("StrTailleEtOctet", "%1 (%2 octet)")
+                                                 : shellText("StrTailleEtOctets", "%1 (%2 octets)");
+    return pattern.arg(FormatSize(quint64(bytes)), FormatCount(bytes));
+}
+
 // A file URL carrying the path's real bytes, percent-encoded: lossless for any name.
 QUrl fileUrl(const QByteArray &nativePath)
 {
@@ -384,11 +393,11 @@ void ShellList::showProperties(int row)
     add("PropEmplacement", "Emplacement :", displayName(m_model->folderNative()));
     add("PropType", "Type :", m_model->typeText(item));
     QLabel *size = add("PropTaille", "Taille :", item.isFolder ? shellText("StrCalcul", "calcul…")
-                                                               : QStringLiteral("%1 (%2 octets)").arg(FormatSize(quint64(info.size)), FormatCount(info.size)));
+                                                               : sizeAndBytesText(info.size));
     if (item.isFolder) {
         auto *job = new FolderSizeJob(dialog);
         connect(job, &FolderSizeJob::finished, size, [size](const QString &, qint64 bytes) {
-            size->setText(QStringLiteral("%1 (%2 octets)").arg(FormatSize(quint64(bytes)), FormatCount(bytes)));
+            size->setText(sizeAndBytesText(bytes));
         });
         job->start(displayName(path));
     }

@@ -414,7 +414,7 @@ int ShellListModel::rowOfName(const QByteArray &name) const
 QString ShellListModel::renameRow(int row, const QByteArray &newName)
 {
     if (row < 0 || row >= rowCount())
-        return QStringLiteral("Élément introuvable");
+        return shellText("StrElementIntrouvable", "Élément introuvable");
     const QString error = renameItem(m_folder, m_items[size_t(row)].name, newName);
     if (error.isEmpty())
         showRenamed(row, newName);

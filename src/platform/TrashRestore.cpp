@@ -14,7 +14,7 @@ namespace {
 
 QString restoreFailure(const QByteArray &path, const QString &reason)
 {
-    return QStringLiteral("Impossible de restaurer « %1 » : %2").arg(displayName(path), reason);
+    return platformWord("RestaurationImpossible", "Impossible de restaurer «\u00a0%1\u00a0»\u00a0: %2").arg(displayName(path), reason);
 }
 
 // The info file is outside input (a volume's trash comes with the volume): only a plain
@@ -62,13 +62,13 @@ QString restoreTrashEntry(const TrashEntry &entry)
     const QByteArray target = entry.originalPath;
     if (!entry.hasInfo || target.isEmpty())
         return restoreFailure(joinPath(joinPath(entry.trashFolder, "files"), entry.fileName),
-                              QStringLiteral("son emplacement d'origine est inconnu"));
+                              platformWord("OrigineInconnue", "son emplacement d'origine est inconnu"));
     if (!entry.hasContent)
-        return restoreFailure(target, QStringLiteral("son contenu n'est plus dans la corbeille"));
+        return restoreFailure(target, platformWord("ContenuHorsCorbeille", "son contenu n'est plus dans la corbeille"));
     const bool fromVolume = entry.trashFolder != homeTrashFolder();
     const QByteArray top = volumeTopOf(entry.trashFolder);
     if (!isPlainAbsolute(target) || (fromVolume && top != "/" && !target.startsWith(top + '/')))
-        return restoreFailure(target, QStringLiteral("son emplacement d'origine n'est pas valable"));
+        return restoreFailure(target, platformWord("OrigineInvalide", "son emplacement d'origine n'est pas valable"));
 
     const SplitPath place = splitPath(target);
     if (!makeFolderPath(place.parent))
@@ -79,14 +79,14 @@ QString restoreTrashEntry(const TrashEntry &entry)
         return restoreFailure(target, errorText(errno));
     const int error = moveNoReplace(files.get(), entry.fileName, parent.get(), place.name);
     if (error == EEXIST)
-        return restoreFailure(target, QStringLiteral("un élément de ce nom s'y trouve déjà"));
+        return restoreFailure(target, platformWord("NomPrisALOrigine", "un élément de ce nom s'y trouve déjà"));
     if (error != 0)
         return restoreFailure(target, errorText(error));
     // The item is back: an info file left by a failure here would only show as an entry
     // whose content is gone.
     const QByteArray info = joinPath(joinPath(entry.trashFolder, "info"), entry.fileName + ".trashinfo");
     if (!removeFileAt(kWorkingFolder, info.constData()) && errno != ENOENT)
-        return restoreFailure(target, QStringLiteral("l'élément est revenu, mais sa fiche reste dans la corbeille (%1)")
+        return restoreFailure(target, platformWord("FicheRestee", "l'élément est revenu, mais sa fiche reste dans la corbeille (%1)")
                                           .arg(errorText(errno)));
     return {};
 }

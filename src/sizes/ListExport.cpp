@@ -293,7 +293,7 @@ QString writeXlsx(const ExportTable &table, const QString &path)
     options.use_zip64 = LXW_TRUE;
     lxw_workbook *book = workbook_new_opt(staged.nativePath().constData(), &options);
     if (!book)
-        return QStringLiteral("%1 : création impossible").arg(path);
+        return platformWord("CreationImpossible", "%1\u00a0: création impossible").arg(path);
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Sheet 1");
     lxw_format *bold = workbook_add_format(book);
     format_set_bold(bold);

@@ -11,6 +11,8 @@ private slots:
     void formatSize_data();
     void formatSize();
     void formatSizeWithoutLanguage();
+    void bytesWordAgreesWithTheCount_data();
+    void bytesWordAgreesWithTheCount();
     void formatCount_data();
     void formatCount();
     void parseVersion_data();
@@ -68,6 +70,38 @@ void tst_Formatting::formatSizeWithoutLanguage()
 {
     QCOMPARE(FormatSize(1025, nullptr), QStringLiteral("1,00 "));
     QCOMPARE(FormatSize((quint64(1) << 60) + 1, nullptr), QStringLiteral("1,00 EiB"));
+}
+
+void tst_Formatting::bytesWordAgreesWithTheCount_data()
+{
+    QTest::addColumn<bool>("french");
+    QTest::addColumn<bool>("singularWord");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("French 0") << true << true << quint64(0) << "0 octet";
+    QTest::newRow("French 1") << true << true << quint64(1) << "1 octet";
+    QTest::newRow("French 2") << true << true << quint64(2) << "2 octets";
+    QTest::newRow("English 0") << false << true << quint64(0) << "0 bytes";
+    QTest::newRow("English 1") << false << true << quint64(1) << "1 byte";
+    // A file without the singular keeps the one word it has.
+    QTest::newRow("no singular in the file") << true << false << quint64(1) << "1 octets";
+}
+
+void tst_Formatting::bytesWordAgreesWithTheCount()
+{
+    QFETCH(bool, french);
+    QFETCH(bool, singularWord);
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    const QLocale before = AppFormatSettings().locale;
+    setAppLocale(QLocale(french ? QLocale::French : QLocale::English));
+    SizeWords words{french ? QStringLiteral("octets") : QStringLiteral("bytes"), QStringLiteral("K"), QStringLiteral("M"),
+                    QStringLiteral("G"), QStringLiteral("T"), french ? QStringLiteral("octet") : QStringLiteral("byte")};
+    if (!singularWord)
+        words.byte.clear();
+    const QString shown = FormatSize(bytes, words);
+    setAppLocale(before);
+    QCOMPARE(shown, text);
 }
 
 void tst_Formatting::formatCount_data()

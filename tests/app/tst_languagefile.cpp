@@ -154,6 +154,7 @@ void tst_LanguageFile::applyToWindow()
 
     LanguageFile file;
     file.parse("[FenetrePrincipale]\n"
+               "Mainform.Caption=Explorer\n"
                "Mainform.MenuPrincipal.Fichier1.Caption=&File\n"
                "Mainform.MenuPrincipal.Quitter1.Caption=Quit\n"
                "Mainform.ActionCouper.Caption=\n"
@@ -161,6 +162,7 @@ void tst_LanguageFile::applyToWindow()
                "Mainform.TabSheetObjets.Caption=Folders and files\n"
                "Mainform.RadioGroupLang.Item2=English\n");
     applyWindowTexts(&file, &window, "Mainform", "FenetrePrincipale");
+    QCOMPARE(window.windowTitle(), QStringLiteral("Explorer"));
     QCOMPARE(fileMenu->title(), QStringLiteral("&File"));
     QCOMPARE(quit->text(), QStringLiteral("Quit"));
     QCOMPARE(cut->text(), QStringLiteral("Couper"));   // an empty value keeps the design text

@@ -1,11 +1,16 @@
 // The file list and its model: order, raw names, rename, delete to the trash, refresh.
 #include "DirReader.h"
 #include "Fixture.h"
+#include "Formatting.h"
+#include "LanguageFile.h"
 #include "ShellList.h"
 #include "ShellListModel.h"
 #include "TestEnv.h"
 #include "Trash.h"
 
+#include <QDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -257,6 +262,47 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("missing")));
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // The size line of the properties window: the bytes word agrees with the count.
+    void propertiesSizeLine_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("empty file") << QByteArray("e:0") << QStringLiteral("0 octet (0 octet)");
+        QTest::newRow("one byte") << QByteArray("one:1") << QStringLiteral("1 octet (1 octet)");
+        QTest::newRow("kilobytes") << QByteArray("k:1536") << QStringLiteral("1,50 Ko (1.536 octets)");
+    }
+    void propertiesSizeLine()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, line);
+        LanguageFile language;
+        language.parse("[FenetrePrincipale]\nSTR_FILE_SIZE_IN_BT=octets\nSTR_FILE_SIZE_IN_BYTE=octet\n"
+                       "STR_FILE_SIZE_IN_KB=Ko\n");
+        const QLocale before = AppFormatSettings().locale;
+        setAppLocale(QLocale(QLocale::French));
+        setAppLanguageFile(&language);
+        fixture::make(m_root, {entry});
+        QString shown;
+        {
+            ShellList list;
+            list.setFolderNative(m_root);
+            QVERIFY(waitPopulated(*list.listModel()));
+            list.showProperties(0);
+            auto *dialog = list.findChild<QDialog *>(QStringLiteral("FormProprietes"));
+            QVERIFY(dialog);
+            auto *form = qobject_cast<QFormLayout *>(dialog->layout());
+            for (int row = 0; form && row < form->rowCount(); ++row) {
+                auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole) ? form->itemAt(row, QFormLayout::LabelRole)->widget() : nullptr);
+                auto *value = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::FieldRole) ? form->itemAt(row, QFormLayout::FieldRole)->widget() : nullptr);
+                if (label && value && label->text().startsWith(QStringLiteral("Taille")))
+                    shown = value->text();
+            }
+        }
+        setAppLanguageFile(nullptr);
+        setAppLocale(before);
+        QCOMPARE(shown, line);
     }
 
 private:

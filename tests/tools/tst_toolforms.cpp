@@ -1,6 +1,9 @@
 #include "FileStatus.h"
 #include "FormDateHeure.h"
 #include "FormRenommer.h"
+#include "Formatting.h"
+#include "ItemMessages.h"
+#include "LanguageFile.h"
 #include "TestEnv.h"
 #include "ToolFiles.h"
 #include "WindowFixture.h"
@@ -55,6 +58,8 @@ private slots:
 
     void datesAppliedAfterTheQuestion();
     void manyRefusalsMakeOneShortMessage();
+    void restOfTheLinesCountedInTheLanguage_data();
+    void restOfTheLinesCountedInTheLanguage();
     void answeringNoChangesNothing();
     void nowFillsThePickersOnly();
 
@@ -199,6 +204,38 @@ void tst_ToolForms::manyRefusalsMakeOneShortMessage()
     QCOMPARE(lines.size(), 16);
     QVERIFY(lines.at(14).contains(QStringLiteral("gone14")));
     QCOMPARE(lines.at(15), QStringLiteral("… et 5 autres éléments"));
+}
+
+void tst_ToolForms::restOfTheLinesCountedInTheLanguage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("French, one more") << "French.ini" << 16 << "… et 1 autre élément";
+    QTest::newRow("French, two more") << "French.ini" << 17 << "… et 2 autres éléments";
+    QTest::newRow("English, one more") << "English.ini" << 16 << "… and 1 other item";
+    QTest::newRow("English, two more") << "English.ini" << 17 << "… and 2 other items";
+    QTest::newRow("no language file") << "" << 16 << "… et 1 autre élément";
+}
+
+void tst_ToolForms::restOfTheLinesCountedInTheLanguage()
+{
+    QFETCH(QString, file);
+    QFETCH(int, lines);
+    QFETCH(QString, last);
+    LanguageFile language;
+    QVERIFY(file.isEmpty() || language.load(QStringLiteral(RV_LANG_DIR "/") + file));
+    const QLocale before = AppFormatSettings().locale;
+    setAppLocale(QLocale(file == QLatin1String("English.ini") ? QLocale::English : QLocale::French));
+    setAppLanguageFile(file.isEmpty() ? nullptr : &language);
+    QStringList items;
+    for (int i = 0; i < lines; ++i)
+        items << QStringLiteral("line %1").arg(i);
+    const QStringList shown = itemLinesMessage(items).split(QLatin1Char('\n'));
+    setAppLanguageFile(nullptr);
+    setAppLocale(before);
+    QCOMPARE(shown.size(), 16);
+    QCOMPARE(shown.last(), last);
 }
 
 void tst_ToolForms::answeringNoChangesNothing()
