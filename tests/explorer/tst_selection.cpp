@@ -14,7 +14,7 @@ namespace {
 const StatusWords kWords{QStringLiteral("1 objet"), QStringLiteral("objets"), QStringLiteral("sélection"),
                          QStringLiteral("sélections"),
                          SizeWords{QStringLiteral("octets"), QStringLiteral("Ko"), QStringLiteral("Mo"),
-                                   QStringLiteral("Go"), QStringLiteral("To")}};
+                                   QStringLiteral("Go"), QStringLiteral("To"), QStringLiteral("octet")}};
 
 // "a:5" is a file a of 5 bytes, "d/:12" a folder d weighing 12 bytes.
 SelectionList items(const QStringList &entries)
