@@ -21,6 +21,8 @@ packages=(
     dpkg-dev file desktop-file-utils librsvg2-bin openbox xdotool
     # end-to-end run (with openbox and xdotool above): the accessibility bus and its reader, unshare
     x11-utils dbus at-spi2-core python3 python3-dbus util-linux
+    # make compare: the reference search tool
+    fd-find
 )
 
 missing=()
